@@ -1,0 +1,16 @@
+#!/bin/sh
+# Every Debian package the build, the program and the tests need; the one list.
+set -e
+PACKAGES="cmake g++ make pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libeigen3-dev libuemf-dev emf2svg librsvg2-bin xvfb xauth xdotool xclip imagemagick
+  openbox wmctrl x11-utils"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq $missing >/dev/null
+fi

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Builds and starts the program. Without a display it runs it for a few
+# seconds under a virtual display and saves a screenshot as proof.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)"
+if [ ! -x build/release/orbilon ]; then
+  echo "The desktop program is not there yet: built the libraries only."
+  exit 0
+fi
+if [ -n "$DISPLAY" ]; then
+  exec build/release/orbilon
+fi
+shot="$PWD/build/orbilon-screenshot.png"
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  build/release/orbilon & pid=$!
+  sleep 4
+  import -window root "$0"
+  kill $pid; wait $pid 2>/dev/null || true' "$shot"
+echo "No display: ran orbilon under Xvfb for 4 seconds; screenshot saved to $shot"

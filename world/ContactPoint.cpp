@@ -1,0 +1,49 @@
+#include "world/ContactPoint.h"
+
+#include "bodies/Body.h"
+
+ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
+                           int cell_)
+    : sign(sign_),
+      kind(0),
+      arm(arm_),
+      normal(normal_),
+      lever(0.0),
+      cell(cell_),
+      endCell(-1),
+      owner(&body_),
+      body(&body_),
+      force(0.0),
+      row(0) {
+    fileWithOwner();
+}
+
+ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
+                           int cell_, int endCell_)
+    : sign(sign_),
+      kind(1),
+      arm(arm_),
+      normal(normal_),
+      lever(0.0),
+      cell(cell_),
+      endCell(endCell_),
+      owner(&body_),
+      body(&body_),
+      force(0.0),
+      row(0) {
+    fileWithOwner();
+}
+
+ContactPoint::~ContactPoint() = default;
+
+// A part's point is handed to its parent: the arm is shifted (never rotated)
+// to the parent's centre.
+void ContactPoint::fileWithOwner() {
+    if (body->parent != nullptr) {
+        arm.x = (body->position.x - body->parent->position.x) + arm.x;
+        arm.y = (body->position.y - body->parent->position.y) + arm.y;
+        owner = body->parent;
+    }
+    lever = arm.x * normal.y - arm.y * normal.x;
+    owner->contactPoints.emplace_back(this);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/Colour.h"
 #include "app/ColourTable.h"
 
@@ -10,6 +12,8 @@ struct NamedCase {
     int red, green, blue;
     bool transparent;
 };
+
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class ColourByName : public ::testing::TestWithParam<NamedCase> {};
 

@@ -1,0 +1,5 @@
+#include "app/SimulatorApp.h"
+
+SimulatorApp::SimulatorApp() : world(nullptr) {}
+
+SimulatorApp::~SimulatorApp() = default;

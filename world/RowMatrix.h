@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+// A square block of doubles reached as row arrays (m[i][j]), the form the
+// singular value solver works on. Zero-filled when made.
+class RowMatrix {
+public:
+    RowMatrix() = default;
+    explicit RowMatrix(int size);
+
+    double* operator[](int i) { return rowPointers[i]; }
+    const double* operator[](int i) const { return rowPointers[i]; }
+    double** rows() { return rowPointers.get(); }
+
+private:
+    std::unique_ptr<double[]> block;
+    std::unique_ptr<double*[]> rowPointers;
+};

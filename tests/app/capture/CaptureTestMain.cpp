@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+namespace {
+
+// A toolkit assertion is a bug in the code under test, not a dialog to show.
+void failOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message) {
+    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << function << ": " << condition << " "
+                  << message;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    wxSetAssertHandler(failOnAssertion);
+    int result = 0;
+    {
+        // The clipboard is served from the event loop, so one must be active.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        result = RUN_ALL_TESTS();
+    }
+    wxEntryCleanup();
+    return result;
+}

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -17,11 +18,17 @@ void failOnAssertion(const wxString& file, int line, const wxString& function, c
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does to register them) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         return 1;
     }
     wxSetAssertHandler(failOnAssertion);
+    // Logged errors would open message boxes that nobody closes.
+    wxLog::EnableLogging(false);
     int result = 0;
     {
         // The clipboard is served from the event loop, so one must be active.

@@ -1,6 +1,7 @@
 #include "app/ZelkanMainFrame.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
@@ -8,6 +9,8 @@
 #include <wx/toolbar.h>
 
 #include "app/DcPainter.h"
+#include "app/EmfDC.h"
+#include "app/EmfMetafile.h"
 #include "world/SimulationWorld.h"
 
 #include "app/Zelkan.xpm"
@@ -54,6 +57,8 @@ const float timeFactors[] = {0.1f, 1.0f, 3.0f, 10.0f, 30.0f, 100.0f, 1000.0f};
 const int framesPerSecond[] = {30, 60, 90};
 
 constexpr int statusFields = 3;
+constexpr int captureStatusField = 1;
+const char* const captureFileName = "capture.wmf";
 constexpr int pictureMargin = 5;
 
 // GTK reads the text after a tab as a keyboard accelerator and drops it.
@@ -264,7 +269,38 @@ void ZelkanMainFrame::onDisplay(wxCommandEvent& event) {
 
 void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
 
+// Writes the picture as an enhanced metafile and puts it, with a bitmap of
+// the same picture, on the clipboard. The outcome goes to the status bar: a
+// capture that fails must not pass for one that worked.
 void ZelkanMainFrame::onCapture(wxCommandEvent&) {
-    // Saving the picture as a vector metafile and handing it to the
-    // clipboard is built separately; renderScene is its drawing pass.
+    wxBitmap bitmap(pictureWidth, pictureHeight, 24);
+    std::unique_ptr<EmfMetafile> metafile;
+    wxString failure;
+    {
+        EmfDC dc(captureFileName, pictureWidth, pictureHeight);
+        wxMemoryDC bitmapDC(bitmap);
+        bitmapDC.SetBackground(*wxWHITE_BRUSH);
+        {
+            wxMutexLocker lock(simulationThread.simulationLock);
+            if (!painter) {
+                return;
+            }
+            // Pen and brush carry over between passes, as on the picture.
+            for (wxDC* target : {static_cast<wxDC*>(&dc), static_cast<wxDC*>(&bitmapDC)}) {
+                target->SetPen(pictureDC.GetPen());
+                target->SetBrush(pictureDC.GetBrush());
+                renderScene(*target);
+            }
+        }
+        metafile = dc.close();
+        failure = dc.errorMessage();
+    }
+    if (!metafile) {
+        SetStatusText(wxString::Format("Could not save %s: %s", captureFileName, failure), captureStatusField);
+        return;
+    }
+    const bool onClipboard = metafile->setClipboard(bitmap);
+    SetStatusText(wxString::Format(onClipboard ? "Saved %s" : "Saved %s; the clipboard is unavailable",
+                                   captureFileName),
+                  captureStatusField);
 }

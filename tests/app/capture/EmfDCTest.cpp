@@ -3,8 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <uemf.h>
 
 #include <wx/bitmap.h>
@@ -19,6 +17,8 @@
 #include "app/capture/CaptureTestSupport.h"
 #include "app/capture/EmfFileReader.h"
 #include "app/capture/EmfPlayback.h"
+#include "app/capture/FullFileSystem.h"
+#include "app/capture/ReadOnlyDirectory.h"
 #include "app/capture/TemporaryDirectory.h"
 
 namespace {
@@ -261,30 +261,6 @@ TEST(EmfDC, TargetThatCannotBeReplacedIsLeftAsItWas) {
     EXPECT_THAT(filesIn(directory), ::testing::ElementsAre("capture.wmf"));
 }
 
-// A directory on a read-only bind mount, private to this process: unlike a
-// chmod, this stops root too. Skipped where mounting is not permitted.
-class ReadOnlyDirectory {
-public:
-    explicit ReadOnlyDirectory(const std::string& path) : path(path) {
-        mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                  mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted) {
-            readOnly = mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-        }
-    }
-    ~ReadOnlyDirectory() {
-        if (mounted) {
-            umount2(path.c_str(), MNT_DETACH);
-        }
-    }
-    bool active() const { return readOnly; }
-
-private:
-    std::string path;
-    bool mounted = false;
-    bool readOnly = false;
-};
-
 TEST(EmfDC, ReadOnlyDirectoryKeepsThePreviousFile) {
     TemporaryDirectory directory;
     writeFileBytes(directory.file("capture.wmf"), "the previous capture");
@@ -299,6 +275,21 @@ TEST(EmfDC, ReadOnlyDirectoryKeepsThePreviousFile) {
     EXPECT_EQ(dc.errorMessage(), wxSysErrorMsgStr(EROFS));
     const std::vector<char> kept = readFileBytes(directory.file("capture.wmf"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous capture");
+}
+
+TEST(EmfDC, FullDiscKeepsThePreviousFile) {
+    TemporaryDirectory directory;
+    const FullFileSystem small(directory.path());
+    if (!small.active()) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    writeFileBytes(directory.file("capture.wmf"), "the previous capture");
+    small.fill();
+    const std::unique_ptr<EmfMetafile> metafile = captureScene(directory.file("capture.wmf"));
+    EXPECT_EQ(metafile, nullptr);
+    const std::vector<char> kept = readFileBytes(directory.file("capture.wmf"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous capture");
+    EXPECT_THAT(filesIn(directory), ::testing::UnorderedElementsAre("capture.wmf", "filler"));
 }
 
 TEST(EmfMetafile, ClipboardOffersTheMetafileAndAnImageOfThePicture) {

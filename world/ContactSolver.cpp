@@ -1,5 +1,6 @@
 #include "world/ContactSolver.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -19,9 +20,8 @@ constexpr int fallbackSweeps = 10;
 // The simulation goes on with the fallback's forces; one note per process is
 // enough to tell that it happened.
 void reportNonConvergence() {
-    static bool reported = false;
-    if (reported) return;
-    reported = true;
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
     std::fputs(
         "orbilon: singular value decomposition did not converge; contact forces of this step "
         "come from the Gauss-Seidel fallback\n",

@@ -41,6 +41,7 @@ struct LcpCase {
 
 constexpr int C = ContactSolver::clampedRow;
 constexpr int F = ContactSolver::freeRow;
+constexpr int D = ContactSolver::droppedRow;
 
 TEST(ContactSolverTest, SmallProblemsEndWithTheExpectedForcesAndRowStates) {
     const std::vector<LcpCase> cases = {
@@ -78,6 +79,12 @@ TEST(ContactSolverTest, SmallProblemsEndWithTheExpectedForcesAndRowStates) {
          {1, 1, -4},
          {2, 0, 3},
          {C, F, C},
+         false},
+        {"a row blocked twice by zero-length steps is dropped",
+         {{9, 3, -2}, {3, 2, -4}, {-2, -4, 12}},
+         {0, 0, -1},
+         {0, 0.5, 0.25},
+         {D, C, C},
          false},
         {"no blocking row: the fallback decides, and a zero diagonal gives no force",
          {{0}},

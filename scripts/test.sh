@@ -10,6 +10,9 @@ for type in Release Asan; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type >/dev/null
   cmake --build "$dir" -j "$JOBS"
 done
+# Listing the GUI tests starts the toolkit, whose caches live until exit; leak
+# checks are switched on per test where they mean something.
+export ASAN_OPTIONS=detect_leaks=0
 status=0
 for dir in build/release build/asan; do
   echo "== tests: $dir"

@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "app/DcPainter.h"
 #include "app/EmfDC.h"
@@ -94,8 +95,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU_RANGE(idFps30, idFps90, ZelkanMainFrame::onDisplay)
     EVT_MENU(idStep, ZelkanMainFrame::onStep)
     EVT_MENU(idCapture, ZelkanMainFrame::onCapture)
-    // GTK 3 keeps nothing drawn through a client context: the picture is
-    // shown, and restored after being covered, by painting.
+    // Restores the picture after the window was covered, and shows it where
+    // drawing through a client context does not (Wayland).
     EVT_PAINT(ZelkanMainFrame::onPaint)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -109,7 +110,8 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       pictureWidth(pictureWidth_),
       pictureHeight(pictureHeight_),
       pixelsPerUnit(pixelsPerUnit_),
-      simulationStarted(false) {
+      simulationStarted(false),
+      clientDrawingShows(wxGetDisplayInfo().type == wxDisplayX11) {
     simulationThread.world = world;
     SetIcon(zelkanIcon());
     SetBackgroundColour(*wxWHITE);
@@ -179,10 +181,13 @@ void ZelkanMainFrame::redraw() {
         wxMutexLocker lock(simulationThread.simulationLock);
         renderScene(pictureDC);
     }
-    // The picture sits at the top of the area below the tool bar, where
-    // mouse positions are measured from.
-    Refresh(false, nullptr);
-    Update();
+    if (clientDrawingShows) {
+        wxClientDC client(this);
+        showPicture(client);
+    } else {
+        Refresh(false, nullptr);
+        Update();
+    }
 }
 
 void ZelkanMainFrame::onPaint(wxPaintEvent&) {
@@ -190,6 +195,8 @@ void ZelkanMainFrame::onPaint(wxPaintEvent&) {
     showPicture(dc);
 }
 
+// The picture sits at the top of the area below the tool bar, where mouse
+// positions are measured from.
 void ZelkanMainFrame::showPicture(wxDC& dc) {
     dc.Blit(0, 0, pictureWidth, pictureHeight, &pictureDC, 0, 0, wxCOPY, false);
 }

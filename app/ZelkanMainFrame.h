@@ -55,6 +55,9 @@ private:
     void showPicture(wxDC& dc);
 
     bool simulationStarted;
+    // On X11 the redraw copies the picture straight onto the window; other
+    // displays get it through a paint.
+    bool clientDrawingShows;
 
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();

@@ -251,12 +251,8 @@ TEST_F(ZelkanMainFrameTest, RightButtonOnlyMovesTheMousePosition) {
     EXPECT_EQ(steps(), 0u);
 }
 
-TEST_F(ZelkanMainFrameTest, PictureIsVisibleAtTheTopOfTheClientArea) {
-    start(true);
-    frame->Raise();
-    pumpEvents(200);
-    // Read back what the screen shows at the circle the test world draws
-    // around world (3, 2), and at a corner away from it.
+// What the screen shows of the picture's place: the top of the client area.
+wxImage screenPicture(ZelkanMainFrame* frame) {
     const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
     wxScreenDC screen;
     wxBitmap shot(600, 400);
@@ -264,7 +260,15 @@ TEST_F(ZelkanMainFrameTest, PictureIsVisibleAtTheTopOfTheClientArea) {
         wxMemoryDC copy(shot);
         copy.Blit(0, 0, 600, 400, &screen, origin.x, origin.y);
     }
-    const wxImage image = shot.ConvertToImage();
+    return shot.ConvertToImage();
+}
+
+TEST_F(ZelkanMainFrameTest, RedrawsAreVisibleAtTheTopOfTheClientArea) {
+    start(true);
+    frame->Raise();
+    pumpEvents(200);
+    // The test world draws a black disc of radius 25 around world (3, 2).
+    const wxImage image = screenPicture(frame);
     EXPECT_EQ(image.GetRed(300, 200), 0);
     EXPECT_EQ(image.GetRed(300, 220), 0);
     EXPECT_EQ(image.GetRed(300, 230), 255);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,4 +76,7 @@ public:
     std::vector<double> sensors;  // sensorCount cells, no storage when there are none
     double sensorScale;
     int sensorCount;
+    // Position in its world's body list, set by World::addBody. It orders the
+    // broad phase's pairs, so runs repeat exactly from one start to the next.
+    std::size_t worldIndex = 0;
 };

@@ -1,0 +1,54 @@
+#include "support/ProbeBody.h"
+
+#include <algorithm>
+
+#include "world/World.h"
+
+ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Vector2 boxMin_,
+                     Vector2 boxMax_)
+    : Body(name, 0, 1.0, blackColour, transparentColour), log(log_) {
+    computeMass(bodyDensity);
+    computeInertia();
+    boxMin = boxMin_;
+    boxMax = boxMax_;
+}
+
+ProbeBody::~ProbeBody() { log.push_back(name + " destroyed"); }
+
+void ProbeBody::draw(Painter&) { log.push_back(name + " draw"); }
+
+void ProbeBody::attachToWorld(World& world) {
+    wasInSweepListsWhenAttached =
+        std::find(world.sweepX.begin(), world.sweepX.end(), this) != world.sweepX.end() ||
+        std::find(world.sweepY.begin(), world.sweepY.end(), this) != world.sweepY.end();
+    log.push_back(name + " attach");
+}
+
+bool ProbeBody::collide(Body& other, ContactList*) {
+    log.push_back(name + " collide " + other.name);
+    return false;
+}
+
+void ProbeBody::computeFreeVelocity(ContactSolver& solver) {
+    log.push_back(name + " free");
+    Body::computeFreeVelocity(solver);
+}
+
+void ProbeBody::applyContactForces(ContactList& list) {
+    log.push_back(name + " apply");
+    Body::applyContactForces(list);
+}
+
+void ProbeBody::control() { log.push_back(name + " control"); }
+
+void ProbeBody::collideInternal(ContactList&) { log.push_back(name + " internal"); }
+
+void ProbeBody::clearContacts() {
+    log.push_back(name + " clear");
+    Body::clearContacts();
+}
+
+void ProbeBody::integrate(double dt) {
+    log.push_back(name + " integrate");
+    Body::integrate(dt);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bodies/Body.h"
+
+// A body that logs the world's calls on it ("<name> <operation>") and whose
+// bounding box is set by hand. Its mass and inertia are 1.
+class ProbeBody : public Body {
+public:
+    ProbeBody(const std::string& name, std::vector<std::string>& log, Vector2 boxMin = Vector2(0, 0),
+              Vector2 boxMax = Vector2(1, 1));
+    ~ProbeBody() override;
+
+    void draw(Painter& painter) override;
+    void attachToWorld(World& world) override;
+    bool collide(Body& other, ContactList* list) override;
+    void computeFreeVelocity(ContactSolver& solver) override;
+    void applyContactForces(ContactList& list) override;
+    void control() override;
+    void collideInternal(ContactList& list) override;
+    void clearContacts() override;
+    void integrate(double dt) override;
+
+    std::vector<std::string>& log;
+    bool wasInSweepListsWhenAttached = false;
+};

@@ -1,0 +1,161 @@
+#include "bodies/EyeBody.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Painter.h"
+#include "bodies/CapsuleBody.h"
+#include "bodies/DiscBody.h"
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr double fullTurn = 6.283185307179586;
+constexpr double eyeSensorScale = 0.5;
+constexpr double rayScale = 2.0;  // a full cell draws a ray this long
+}  // namespace
+
+EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffset,
+                 double fieldOfView_, int cells, const std::string& name_)
+    : Body(name_, cells, eyeSensorScale, blackColour, transparentColour),
+      fieldOfView(fieldOfView_),
+      halfField(fieldOfView_ * 0.5),
+      cellWidth(fieldOfView_ / static_cast<double>(cells)) {
+    parent = parent_;
+    offsetFromParent = Vector2(offsetX, offsetY);
+    angleOffsetFromParent = angleOffset;
+    boxMin = Vector2(-unboundedBox, -unboundedBox);
+    boxMax = Vector2(unboundedBox, unboundedBox);
+}
+
+Vector2 EyeBody::eyePoint() const {
+    return Vector2(parent->position.x + offsetFromParent.x,
+                   parent->position.y + offsetFromParent.y);
+}
+
+double EyeBody::baseDirection() const { return parent->angle + angleOffsetFromParent; }
+
+double EyeBody::wrap(double a) {
+    while (a <= -pi) a += fullTurn;
+    while (a > pi) a -= fullTurn;
+    return a;
+}
+
+// From inside the circle (radius over distance above 1) the circle is taken
+// to cover a half-plane, as when seen tangentially, rather than no angle.
+double EyeBody::halfAngle(double radius, double distance) {
+    return std::asin(std::min(1.0, radius / distance));
+}
+
+bool EyeBody::collide(Body& other, ContactList* list) {
+    // Two eyes would hand the pair back and forth for ever.
+    if (dynamic_cast<EyeBody*>(&other) != nullptr) return false;
+    return other.collide(*this, list);
+}
+
+bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
+
+bool EyeBody::pick(const Vector2&, Vector2&, Body*&) { return false; }
+
+bool EyeBody::collideWithDisc(Body& discBody, ContactList*) {
+    if (&discBody == parent) return false;
+    const DiscBody& disc = static_cast<DiscBody&>(discBody);
+    const Vector2 e = eyePoint();
+    const Vector2 d = disc.position - e;
+    const double dist = d.length();
+    const double bearing = wrap(std::atan2(d.y, d.x) - baseDirection());
+    const double half = halfAngle(disc.radius, dist);
+    markInterval(bearing - half, bearing + half);
+    return false;
+}
+
+bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
+    if (&capsuleBody == parent) return false;
+    const CapsuleBody& capsule = static_cast<CapsuleBody&>(capsuleBody);
+    const Vector2 e = eyePoint();
+    const Vector2& c = capsule.position;
+    const double base = baseDirection();
+    const Vector2 h(capsule.cosAngle * capsule.halfLength, capsule.sinAngle * capsule.halfLength);
+    const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
+    const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
+    const double d1 = p1.length();
+    const double d2 = p2.length();
+    const double a1 = wrap(std::atan2(p1.y, p1.x) - base);
+    const double a2 = wrap(std::atan2(p2.y, p2.x) - base);
+
+    // The two ends as a low and a high bearing less than half a turn apart.
+    double low, lowDist, high, highDist;
+    if (a1 <= a2) {
+        if (a2 - a1 < pi) {
+            low = a1, lowDist = d1, high = a2, highDist = d2;
+        } else {
+            low = a2 - fullTurn, lowDist = d2, high = a1, highDist = d1;
+        }
+    } else if (a1 - a2 < pi) {
+        low = a2, lowDist = d2, high = a1, highDist = d1;
+    } else {
+        low = a1 - fullTurn, lowDist = d1, high = a2, highDist = d2;
+    }
+    const double hLow = halfAngle(capsule.radius, lowDist);
+    const double hHigh = halfAngle(capsule.radius, highDist);
+    double lo = low - hLow;
+    if (high - hHigh < lo) lo = high - hHigh;
+    double hi = high + hHigh;
+    if (low + hLow > hi) hi = low + hLow;
+    markInterval(lo, hi);
+    return false;
+}
+
+// Walks the cells once. `shift` means the interval has been passed: it is
+// moved one turn up, where it lies beyond the field.
+void EyeBody::markInterval(double a, double b) {
+    enum class State { waiting, open, shift };
+    double s = -halfField;
+    State state = a >= s ? State::waiting : (b < s ? State::shift : State::open);
+    for (int i = 0; i < sensorCount; ++i) {
+        double& cell = sensors[static_cast<std::size_t>(i)];
+        if (state == State::shift) {
+            a += fullTurn;
+            b += fullTurn;
+            state = State::waiting;
+        }
+        const double t = s + cellWidth;
+        if (state == State::waiting) {
+            if (a < t) {
+                if (b > t) {
+                    cell += (t - a) / cellWidth;
+                    state = State::open;
+                } else {
+                    cell += (b - a) / cellWidth;
+                    state = State::shift;
+                }
+            }
+        } else if (b > t) {
+            cell = 1.0;
+        } else {
+            cell += (b - s) / cellWidth;
+            state = State::shift;
+        }
+        if (cell > 1.0) cell = 1.0;
+        s = s + cellWidth;
+    }
+}
+
+void EyeBody::draw(Painter& painter) {
+    const Vector2 e = eyePoint();
+    const double base = baseDirection();
+    const float ex = static_cast<float>(e.x);
+    const float ey = static_cast<float>(e.y);
+    painter.setPenColour(Colour("orange"));
+    for (int i = 0; i < sensorCount; ++i) {
+        const double theta = base - halfField + (i + 0.5) * cellWidth;
+        const double ray = rayScale * sensors[static_cast<std::size_t>(i)];
+        painter.drawLine(ex, ey, static_cast<float>(e.x + ray * std::cos(theta)),
+                         static_cast<float>(e.y + ray * std::sin(theta)));
+    }
+    painter.setPenColour(Colour("papayaWhip"));
+    for (int i = 0; i <= sensorCount; ++i) {
+        const double theta = base - halfField + i * cellWidth;
+        painter.drawLine(ex, ey, static_cast<float>(e.x + rayScale * std::cos(theta)),
+                         static_cast<float>(e.y + rayScale * std::sin(theta)));
+    }
+}

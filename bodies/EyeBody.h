@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "bodies/Body.h"
+
+// A one-dimensional retina mounted on a parent body. It looks along the
+// parent's angle plus angleOffsetFromParent and splits its field of view into
+// equal angular cells; each step every cell holds the covered fraction of its
+// angle, summed over the discs and capsules seen and saturated at 1.
+//
+// It takes part in collision dispatch only to be shown the other bodies: it
+// never makes a contact and never moves by itself.
+class EyeBody : public Body {
+public:
+    EyeBody(Body* parent, double offsetX, double offsetY, double angleOffset, double fieldOfView,
+            int cells, const std::string& name);
+
+    void draw(Painter& painter) override;
+    bool collideWithCapsule(Body& capsule, ContactList* list) override;
+    bool collideWithDisc(Body& disc, ContactList* list) override;
+    bool collideWithBorder(Body& border, ContactList* list) override;
+    bool collide(Body& other, ContactList* list) override;
+    bool pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) override;
+
+    // Adds the interval [a, b] (radians from the viewing direction, b >= a)
+    // to the cells it covers.
+    void markInterval(double a, double b);
+
+    double fieldOfView;
+    double halfField;
+    double cellWidth;
+
+private:
+    Vector2 eyePoint() const;
+    double baseDirection() const;
+    // Half the angle subtended by a circle of `radius` whose centre is
+    // `distance` away.
+    static double halfAngle(double radius, double distance);
+    static double wrap(double angle);
+};

@@ -19,7 +19,7 @@ constexpr double degree = pi / 180.0;
 // The agent's eye: 7 cells of 15 degrees, looking a quarter turn left of
 // its parent's angle. The parent here sits at the origin with angle 0, so
 // the eye looks along +y.
-struct EyeFixture : testing::Test {
+struct EyeBodyTest : testing::Test {
     DiscBody parentDisc{0.1, 0.0, 0.0, "left body", 8, 0.0, 0.1, blackColour, transparentColour};
     EyeBody eye{&parentDisc, 0.0, 0.0, pi / 2, 1.832595714594046, 7, ""};
 
@@ -39,7 +39,7 @@ struct EyeFixture : testing::Test {
     }
 };
 
-TEST_F(EyeFixture, IntervalsMarkTheCoveredFractionOfEachCell) {
+TEST_F(EyeBodyTest, IntervalsMarkTheCoveredFractionOfEachCell) {
     struct Case {
         const char* what;
         double from, to;  // degrees from the viewing direction
@@ -63,7 +63,7 @@ TEST_F(EyeFixture, IntervalsMarkTheCoveredFractionOfEachCell) {
     }
 }
 
-TEST_F(EyeFixture, DiscsSeenInOneCellAddUpAndSaturate) {
+TEST_F(EyeBodyTest, DiscsSeenInOneCellAddUpAndSaturate) {
     auto left = discAhead(2.5 * degree, -3 * degree);
     auto right = discAhead(2.5 * degree, 3 * degree);
     EXPECT_FALSE(eye.collideWithDisc(*left, nullptr));
@@ -77,7 +77,7 @@ TEST_F(EyeFixture, DiscsSeenInOneCellAddUpAndSaturate) {
     expectCells({0, 0, 0, 0, 0, 0, 0});
 }
 
-TEST_F(EyeFixture, SeesDiscsByBearingFromItsParentsAngle) {
+TEST_F(EyeBodyTest, SeesDiscsByBearingFromItsParentsAngle) {
     auto ahead = discAhead(10 * degree);
     eye.collideWithDisc(*ahead, nullptr);
     expectCells({0, 0, 1.0 / 6, 1, 1.0 / 6, 0, 0});
@@ -95,7 +95,7 @@ TEST_F(EyeFixture, SeesDiscsByBearingFromItsParentsAngle) {
     expectCells({0, 0, 0, 0, 0, 0, 0});
 }
 
-TEST_F(EyeFixture, NeverSeesItsOwnParent) {
+TEST_F(EyeBodyTest, NeverSeesItsOwnParent) {
     parentDisc.radius = 0.5;
     EXPECT_FALSE(eye.collideWithDisc(parentDisc, nullptr));
     expectCells({0, 0, 0, 0, 0, 0, 0});
@@ -106,7 +106,7 @@ TEST_F(EyeFixture, NeverSeesItsOwnParent) {
     for (double v : capsuleEye.sensors) EXPECT_EQ(v, 0.0);
 }
 
-TEST_F(EyeFixture, ACapsuleAcrossTheViewCoversBothEndsAndTheirCaps) {
+TEST_F(EyeBodyTest, ACapsuleAcrossTheViewCoversBothEndsAndTheirCaps) {
     CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
     ContactList list;
     EXPECT_FALSE(eye.collideWithCapsule(capsule, &list));
@@ -116,7 +116,7 @@ TEST_F(EyeFixture, ACapsuleAcrossTheViewCoversBothEndsAndTheirCaps) {
     expectCells({0, 0, side, 1, side, 0, 0});
 }
 
-TEST_F(EyeFixture, ACapsulePointingAtTheEyeIsAsWideAsItsNearerCap) {
+TEST_F(EyeBodyTest, ACapsulePointingAtTheEyeIsAsWideAsItsNearerCap) {
     // Ends 1.5 and 2.5 away on the same bearing: the nearer cap sets both bounds.
     CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);
     eye.collideWithCapsule(capsule, nullptr);
@@ -124,7 +124,7 @@ TEST_F(EyeFixture, ACapsulePointingAtTheEyeIsAsWideAsItsNearerCap) {
     expectCells({0, 0, 0, 2 * half / 15, 0, 0, 0});
 }
 
-TEST_F(EyeFixture, ACapsuleAcrossTheBackwardDirectionIsNotSeen) {
+TEST_F(EyeBodyTest, ACapsuleAcrossTheBackwardDirectionIsNotSeen) {
     // The ends lie at bearings of about +-170 degrees; the capsule spans the
     // short way round behind the eye, not the long way through the field.
     CapsuleBody capsule(0.35, 0.05, 0.0, -2.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
@@ -134,7 +134,7 @@ TEST_F(EyeFixture, ACapsuleAcrossTheBackwardDirectionIsNotSeen) {
 
 // From inside a disc, or nearer to a capsule's end than its radius, the
 // object covers a half-plane around its bearing: blocked, never NaN.
-TEST_F(EyeFixture, AnEyeInsideWhatItSeesIsBlocked) {
+TEST_F(EyeBodyTest, AnEyeInsideWhatItSeesIsBlocked) {
     DiscBody around(0.5, 0.0, 0.1, "", 0, 0.0, 0.5, blackColour, transparentColour);
     eye.collideWithDisc(around, nullptr);
     expectCells({1, 1, 1, 1, 1, 1, 1});
@@ -154,7 +154,7 @@ TEST_F(EyeFixture, AnEyeInsideWhatItSeesIsBlocked) {
     expectCells({1, 1, 1, 1, 1, 1, 1});
 }
 
-TEST_F(EyeFixture, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
+TEST_F(EyeBodyTest, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
     auto disc = discAhead(5 * degree);
     CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);
     BorderBody floor(0.0, 1.0, 0.0, -1.0, "upper border");
@@ -169,7 +169,7 @@ TEST_F(EyeFixture, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
     EXPECT_GT(eye.sensors[3], 10.0 / 15);
 }
 
-TEST_F(EyeFixture, TwoEyesPairedReportNoContact) {
+TEST_F(EyeBodyTest, TwoEyesPairedReportNoContact) {
     DiscBody otherParent(0.1, 0.0, 1.0, "", 8, 0.0, 0.1, blackColour, transparentColour);
     EyeBody other(&otherParent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
     ContactList list;
@@ -179,7 +179,7 @@ TEST_F(EyeFixture, TwoEyesPairedReportNoContact) {
     expectCells({0, 0, 0, 0, 0, 0, 0});
 }
 
-TEST_F(EyeFixture, CannotBePicked) {
+TEST_F(EyeBodyTest, CannotBePicked) {
     Vector2 grab(5, 5);
     Body* picked = nullptr;
     EXPECT_FALSE(eye.pick(Vector2(0, 0), grab, picked));
@@ -187,7 +187,7 @@ TEST_F(EyeFixture, CannotBePicked) {
     EXPECT_EQ(grab, Vector2(5, 5));
 }
 
-TEST_F(EyeFixture, DrawsOneRayPerCellThenTheCellBoundaries) {
+TEST_F(EyeBodyTest, DrawsOneRayPerCellThenTheCellBoundaries) {
     parentDisc.position = Vector2(1.0, 1.0);
     eye.sensors[3] = 1.0;   // the middle cell looks straight up
     eye.sensors[0] = 0.25;

@@ -101,6 +101,24 @@ TEST(WorldBehaviour, DiscsPushedTogetherSeparateAndKeepTheirContact) {
     EXPECT_NEAR(b->velocity.x, 0.0, 1e-3);
 }
 
+// Coincident centres have no normal of their own; the discs must still part
+// along a fixed direction and stay finite.
+TEST(WorldBehaviour, DiscsDroppedOnTheSameSpotPartAndStayFinite) {
+    BoxWorld world;
+    DiscBody* a = world.addDisc(0.1, 3.0, 2.0);
+    DiscBody* b = world.addDisc(0.1, 3.0, 2.0);
+    for (int i = 0; i < 600; ++i) {
+        world.step();
+        ASSERT_TRUE(allFinite(*a));
+        ASSERT_TRUE(allFinite(*b));
+    }
+    EXPECT_GT(gap(*a, *b), -contactTolerance);
+    // b runs the pair test (it comes second), so it is pushed along +x.
+    EXPECT_GT(b->position.x, a->position.x);
+    EXPECT_EQ(a->position.y, 2.0);
+    EXPECT_EQ(b->position.y, 2.0);
+}
+
 TEST(WorldBehaviour, DiscDraggedWithTheMouseFollowsThePointerAndStopsThere) {
     BoxWorld world;
     DiscBody* d = world.addDisc(0.2, 1.0, 1.0);

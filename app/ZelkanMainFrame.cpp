@@ -298,6 +298,8 @@ void ZelkanMainFrame::onCapture(wxCommandEvent&) {
                 target->SetBrush(pictureDC.GetBrush());
                 renderScene(*target);
             }
+            // Both contexts are about to go; leave the painter on the picture.
+            painter->setDC(&pictureDC);
         }
         metafile = dc.close();
         failure = dc.errorMessage();

@@ -46,6 +46,8 @@ protected:
         if (stepByStep) {
             command(stepByStepCommand);
         }
+        // Out of the way of other tests that read their windows off the screen.
+        frame->Move(660, 520);
         frame->Show();
         frame->startSimulation();
         pumpEvents(150);

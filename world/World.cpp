@@ -28,7 +28,10 @@ void insertionSort(std::vector<Body*>& list, double (*key)(const Body*)) {
 }
 }  // namespace
 
-World::World() : solver(std::make_unique<ContactSolver>(contacts)), stepLength(defaultStepLength) {}
+World::World() : stepLength(defaultStepLength) {
+    // Made once `contacts` exists, since it binds to it.
+    solver = std::make_unique<ContactSolver>(contacts);
+}
 
 World::~World() {
     solver.reset();

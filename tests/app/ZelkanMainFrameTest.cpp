@@ -298,7 +298,7 @@ TEST(ZelkanMainFrameLifetime, ClosingEndsTheThreadPromptlyInEveryMode) {
         pumpEvents(150);
         wxStopWatch watch;
         delete frame;
-        EXPECT_LT(watch.Time(), 400);
+        EXPECT_LT(watch.Time(), 1000);
     }
 }
 

@@ -144,6 +144,11 @@ close_program() {
     status=$?
     pid=""
     [ "$status" -eq 0 ] || fail "$what: exit status $status"
+    # Nothing printed: no toolkit warnings (menu accelerators, drawing).
+    if [ -s "$work/out.txt" ]; then
+        fail "$what: the program printed:"
+        head -20 "$work/out.txt"
+    fi
     echo "closed ($what) in $(( $(now_ms) - start )) ms, status $status"
 }
 

@@ -65,7 +65,8 @@ void DcPainter::setDC(wxDC* dc_) { dc = dc_; }
 void DcPainter::clear() { dc->Clear(); }
 
 void DcPainter::drawCircle(float x, float y, float radius) {
-    const int r = static_cast<int>(radius * scale);
+    // Like the transform, evaluated in double before truncation.
+    const int r = static_cast<int>(static_cast<double>(radius) * scale);
     const int cx = deviceX(x);
     const int cy = deviceY(y);
     dc->DrawEllipse(cx - r, cy - r, 2 * r, 2 * r);

@@ -55,6 +55,10 @@ TEST_F(DcPainterTest, DeviceCoordinatesTruncateTowardZero) {
     // -0.007 units is -0.7 pixels: truncated to 0, not rounded down to -1.
     painter.drawLine(-0.007f, 3.999f, 0.0159f, 0.0f);
     EXPECT_THAT(lines(), ElementsAre(ElementsAre(0, 0, 1, 400)));
+    // 0.29f is just below 0.29: 28.99999... pixels, not the 29 a product
+    // rounded to single precision would give.
+    painter.drawCircle(3, 2, 0.29f);
+    EXPECT_THAT(dc.recordsOf("ellipse").at(0).args, ElementsAre(272, 172, 56, 56));
 }
 
 TEST_F(DcPainterTest, CapsuleIsTwelvePointPolygonWithEndsJustBelowPixelBoundary) {

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Drives the real program on the display given by the test command, as a
 # user would: with a window manager, the keyboard, the mouse and screenshots.
-#   orbilon_end_to_end.sh PATH_TO_ORBILON
+#   orbilon_end_to_end.sh PATH_TO_ORBILON [CLOSE_LIMIT_MS]
+# The close limit is one second; sanitizer builds may allow more.
 set -u
 program=$(realpath "$1")
+close_limit=${2:-1000}
 work=$(mktemp -d)
 failures=0
 pid=""
@@ -127,14 +129,14 @@ press_step() {
 }
 
 # Closes as a window manager does (WM_DELETE_WINDOW) and expects the
-# process to end with status 0 within a second.
+# process to end with status 0 within the close limit.
 close_program() {
     local what=$1 start status
     start=$(now_ms)
     wmctrl -c Orbilon
     while kill -0 "$pid" 2>/dev/null; do
-        if [ $(( $(now_ms) - start )) -gt 1000 ]; then
-            fail "$what: still running 1 s after the close request"
+        if [ $(( $(now_ms) - start )) -gt "$close_limit" ]; then
+            fail "$what: still running $close_limit ms after the close request"
             kill -9 "$pid" 2>/dev/null
             break
         fi

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The linear congruential generator of the C standard's example rand():
+// 15-bit values, 0 to 32767. Kept per owner so that runs with the same seed
+// repeat exactly, whatever else in the process draws random numbers.
+class ClassicRandom {
+public:
+    static constexpr int maxValue = 32767;
+
+    explicit ClassicRandom(std::uint32_t seed = 1);
+
+    void seed(std::uint32_t seed);
+    int next();
+
+private:
+    std::uint32_t state;
+};

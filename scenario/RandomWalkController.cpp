@@ -1,0 +1,30 @@
+#include "scenario/RandomWalkController.h"
+
+#include <ctime>
+
+namespace {
+// The single-precision number nearest to 1/32767: scales a draw to [0, 1].
+constexpr float drawScale = 3.0518509447574615e-05f;
+constexpr float stepCentre = 0.5f;
+constexpr float stepWidth = 0.1f;
+
+std::uint32_t effectiveSeed(std::uint32_t seed) {
+    return seed != 0 ? seed : static_cast<std::uint32_t>(std::time(nullptr));
+}
+}  // namespace
+
+RandomWalkController::RandomWalkController(int inputCount_, int outputCount_,
+                                           std::uint32_t seed)
+    : Controller(inputCount_, outputCount_), random(effectiveSeed(seed)) {
+    for (float& output : outputs) output = uniform();
+}
+
+void RandomWalkController::compute() {
+    for (float& output : outputs) {
+        output += (uniform() - stepCentre) * stepWidth;
+        if (output < 0.0f) output = 0.0f;
+        if (output > 1.0f) output = 1.0f;
+    }
+}
+
+float RandomWalkController::uniform() { return static_cast<float>(random.next()) * drawScale; }

@@ -1,0 +1,245 @@
+#include "scenario/Agent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/Painter.h"
+#include "bodies/DiscBody.h"
+#include "bodies/EyeBody.h"
+#include "scenario/RandomWalkController.h"
+
+namespace {
+constexpr double fullTurn = 6.283185307179586;
+constexpr double quarterTurn = 1.5707963267948966;
+
+constexpr int touchCells = 8;
+constexpr double leftCellOffset = 2.748893571891069;     // 7π/8
+constexpr double rightCellOffset = 0.39269908169872414;  // π/8
+constexpr double discSensorScale = 0.1;
+constexpr double agentSensorScale = 0.5;
+
+constexpr int eyeCells = 7;
+constexpr double eyeAngleOffset = quarterTurn;  // the eyes look forward
+constexpr double eyeFieldOfView = 1.832595714594046;  // 7π/12
+
+constexpr std::uint32_t clockSeed = 0;
+
+// Input layout of the controller.
+constexpr int rightEyeInputs = 0;
+constexpr int leftEyeInputs = 7;
+constexpr int rightTouchInputs = 14;
+constexpr int leftTouchInputs = 22;
+constexpr int axisInput = 30;
+constexpr int rightPushInputs = 31;
+constexpr int leftPushInputs = 33;
+}  // namespace
+
+Agent::Agent(double x, double y, double angle_, double axisLength_, double discRadius,
+             std::unique_ptr<Controller> controller_)
+    : Body("Orbilon", 0, agentSensorScale, blackColour, transparentColour),
+      axisLength(0.0),
+      driveCommand{0.0, 0.0},
+      driveForce{0.0, 0.0},
+      lengthCommand(0.0),
+      restLength(0.0),
+      sinAngle(0.0),
+      cosAngle(0.0) {
+    position = Vector2(x, y);
+    angle = angle_;
+    sinAngle = std::sin(angle);
+    cosAngle = std::cos(angle);
+    axisLength = axisLength_;
+
+    discs[0] = std::make_unique<DiscBody>(discRadius, 0.0, 0.0, "left body", touchCells,
+                                          leftCellOffset, discSensorScale, blackColour,
+                                          transparentColour);
+    discs[1] = std::make_unique<DiscBody>(discRadius, 0.0, 0.0, "right body", touchCells,
+                                          rightCellOffset, discSensorScale, blackColour,
+                                          transparentColour);
+    for (int i = 0; i < 2; ++i) {
+        eyes[i] = std::make_unique<EyeBody>(discs[i].get(), 0.0, 0.0, eyeAngleOffset,
+                                            eyeFieldOfView, eyeCells, "");
+        driveCommand[i] = 0.0;
+        driveForce[i] = 0.0;
+    }
+    lengthCommand = 1.0;
+    restLength = maxRestLength;
+
+    discs[0]->position = Vector2(x - cosAngle * axisLength * 0.5, y - axisLength * sinAngle * 0.5);
+    discs[1]->position = Vector2(x + cosAngle * axisLength * 0.5, y + axisLength * sinAngle * 0.5);
+    // The discs were built at the origin; their boxes follow them (the broad
+    // phase never sees them, but a stale box would mislead anyone who looks).
+    discs[0]->updateGeometry();
+    discs[1]->updateGeometry();
+
+    controller = controller_ ? std::move(controller_)
+                             : std::make_unique<RandomWalkController>(inputCount, outputCount,
+                                                                      clockSeed);
+    boxMin = Vector2(-unboundedBox, -unboundedBox);
+    boxMax = Vector2(unboundedBox, unboundedBox);
+}
+
+Agent::~Agent() {
+    discs[0].reset();
+    eyes[0].reset();
+    discs[1].reset();
+    eyes[1].reset();
+    controller.reset();
+}
+
+void Agent::draw(Painter& painter) {
+    painter.setBrushColour(Colour("gray"));
+    for (int i = 0; i < 2; ++i) {
+        eyes[i]->draw(painter);
+        discs[i]->draw(painter);
+        painter.drawVector(discs[i]->position, motorForce[i]);
+    }
+    painter.setBrushColour(transparentColour);
+    painter.setPenColour(Colour("green"));
+    painter.drawLine(static_cast<float>(discs[0]->position.x),
+                     static_cast<float>(discs[0]->position.y),
+                     static_cast<float>(discs[1]->position.x),
+                     static_cast<float>(discs[1]->position.y));
+    painter.setPenColour(blackColour);
+}
+
+bool Agent::collideWithCapsule(Body& capsule, ContactList* list) { return collide(capsule, list); }
+
+bool Agent::collideWithDisc(Body& disc, ContactList* list) { return collide(disc, list); }
+
+bool Agent::collideWithBorder(Body& border, ContactList* list) { return collide(border, list); }
+
+bool Agent::collide(Body& other, ContactList* list) {
+    bool touched = false;
+    for (int i = 0; i < 2; ++i) {
+        if (discs[i]->collide(other, list)) touched = true;
+        eyes[i]->collide(other, list);
+    }
+    return touched;
+}
+
+bool Agent::isDisc() { return false; }
+
+void Agent::integrate(double dt) {
+    discs[0]->integrate(dt);
+    discs[1]->integrate(dt);
+    updatePose();
+    discs[0]->angle = angle;
+    discs[1]->angle = angle;
+}
+
+void Agent::updatePose() {
+    const Vector2& left = discs[0]->position;
+    const Vector2& right = discs[1]->position;
+    const double dx = right.x - left.x;
+    const double dy = right.y - left.y;
+    axisLength = std::sqrt(dy * dy + dx * dx);
+    angle = std::atan2(dy, dx);
+    if (angle < 0.0) angle += fullTurn;
+    sinAngle = std::sin(angle);
+    cosAngle = std::cos(angle);
+    position = Vector2((left.x + right.x) * 0.5, (left.y + right.y) * 0.5);
+}
+
+void Agent::updateGeometry() {}
+
+void Agent::computeFreeVelocity(ContactSolver& solver) {
+    // A stretched axis (t > 0) pulls the discs together.
+    const double t = (axisLength - restLength) * springStiffness;
+    const Vector2 spring(t * cosAngle, t * sinAngle);
+
+    motorForce[0] = Vector2(-(driveForce[0] * sinAngle), driveForce[0] * cosAngle);
+    Vector2& leftForce = discs[0]->force;
+    leftForce.x += motorForce[0].x + spring.x;
+    leftForce.y += motorForce[0].y + spring.y;
+    discs[0]->computeFreeVelocity(solver);
+
+    motorForce[1] = Vector2(-(sinAngle * driveForce[1]), driveForce[1] * cosAngle);
+    Vector2& rightForce = discs[1]->force;
+    rightForce.x += motorForce[1].x - spring.x;
+    rightForce.y += motorForce[1].y - spring.y;
+    discs[1]->computeFreeVelocity(solver);
+}
+
+void Agent::applyContactForces(ContactList& list) {
+    discs[0]->applyContactForces(list);
+    discs[1]->applyContactForces(list);
+}
+
+void Agent::senseContact(ContactPoint&) {}
+
+void Agent::control() {
+    fillInputs();
+    controller->compute();
+    readOutputs();
+}
+
+void Agent::fillInputs() {
+    for (int i = 0; i < eyeCells; ++i) {
+        setInput(rightEyeInputs + i, eyes[1]->sensors[static_cast<std::size_t>(i)]);
+        setInput(leftEyeInputs + i, eyes[0]->sensors[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < touchCells; ++i) {
+        setInput(rightTouchInputs + i, discs[1]->sensors[static_cast<std::size_t>(i)]);
+        setInput(leftTouchInputs + i, discs[0]->sensors[static_cast<std::size_t>(i)]);
+    }
+    setInput(axisInput, axisLength / maxRestLength);
+    setPushInputs(rightPushInputs, forwardPush(*discs[1]));
+    setPushInputs(leftPushInputs, forwardPush(*discs[0]));
+}
+
+double Agent::forwardPush(const DiscBody& disc) const {
+    const double theta = -(angle + quarterTurn);
+    return (std::cos(theta) * disc.velocity.x - std::sin(theta) * disc.velocity.y) * disc.mass /
+           maxDriveForce;
+}
+
+// A push is split into two non-negative inputs, forward then backward.
+void Agent::setPushInputs(int index, double push) {
+    if (push > 0.0) {
+        setInput(index, std::min(push, 1.0));
+        setInput(index + 1, 0.0);
+    } else {
+        setInput(index, 0.0);
+        setInput(index + 1, std::min(-push, 1.0));
+    }
+}
+
+// A controller with fewer inputs or outputs than the agent's layout sees only
+// the ones it has, and the missing outputs read as 0.
+void Agent::setInput(int index, double value) {
+    if (index < static_cast<int>(controller->inputs.size())) {
+        controller->inputs[static_cast<std::size_t>(index)] = static_cast<float>(value);
+    }
+}
+
+double Agent::output(int index) const {
+    if (index < static_cast<int>(controller->outputs.size())) {
+        return controller->outputs[static_cast<std::size_t>(index)];
+    }
+    return 0.0;
+}
+
+void Agent::readOutputs() {
+    driveCommand[1] = output(0) - output(1);
+    driveCommand[0] = output(2) - output(3);
+    lengthCommand = output(4);
+    driveForce[0] = maxDriveForce * driveCommand[0];
+    driveForce[1] = maxDriveForce * driveCommand[1];
+    restLength = maxRestLength * lengthCommand;
+}
+
+void Agent::collideInternal(ContactList& list) { discs[0]->collideWithDisc(*discs[1], &list); }
+
+void Agent::clearContacts() {
+    for (int i = 0; i < 2; ++i) {
+        discs[i]->clearContacts();
+        eyes[i]->clearContacts();
+    }
+}
+
+bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) {
+    if (discs[0]->pick(worldPoint, grabOffset, picked)) return true;
+    return discs[1]->pick(worldPoint, grabOffset, picked);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+
+#include "bodies/Body.h"
+#include "scenario/Controller.h"
+
+class DiscBody;
+class EyeBody;
+
+// The creature "Orbilon": two discs side by side, joined by a spring along the
+// axis between their centres. Each disc has a forward drive, an eye and a ring
+// of touch cells; every step a controller maps the 35 sensor values to 5
+// commands. To the world it is one body with an unbounded box, so it meets
+// every other body and hands each pair to its discs and eyes.
+class Agent : public Body {
+public:
+    static constexpr int inputCount = 35;
+    static constexpr int outputCount = 5;
+    static constexpr double maxRestLength = 0.8;
+    static constexpr double maxDriveForce = 0.5;
+    // The spring pulls with the full drive force at a fifth of maxRestLength.
+    static constexpr double springStiffness = maxDriveForce / (maxRestLength * 0.2);
+
+    // A null controller gets a clock-seeded random walk.
+    Agent(double x, double y, double angle, double axisLength, double discRadius,
+          std::unique_ptr<Controller> controller);
+    ~Agent() override;
+
+    void draw(Painter& painter) override;
+    bool collideWithCapsule(Body& capsule, ContactList* list) override;
+    bool collideWithDisc(Body& disc, ContactList* list) override;
+    bool collideWithBorder(Body& border, ContactList* list) override;
+    bool collide(Body& other, ContactList* list) override;
+    bool isDisc() override;
+    void integrate(double dt) override;
+    void updateGeometry() override;
+    void computeFreeVelocity(ContactSolver& solver) override;
+    void applyContactForces(ContactList& list) override;
+    void senseContact(ContactPoint& point) override;
+    void control() override;
+    void collideInternal(ContactList& list) override;
+    void clearContacts() override;
+    bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) override;
+
+    DiscBody& leftDisc() { return *discs[0]; }
+    DiscBody& rightDisc() { return *discs[1]; }
+    EyeBody& leftEye() { return *eyes[0]; }
+    EyeBody& rightEye() { return *eyes[1]; }
+    Controller& decisionMaker() { return *controller; }
+
+    double axisLength;
+    std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right
+    std::unique_ptr<EyeBody> eyes[2];    // mounted on discs[0] and discs[1]
+    double driveCommand[2];              // signed, in [-1, 1]
+    double driveForce[2];
+    Vector2 motorForce[2];  // the drive forces of the last step, for drawing
+    double lengthCommand;
+    double restLength;
+    double sinAngle;
+    double cosAngle;
+    std::unique_ptr<Controller> controller;
+
+private:
+    void updatePose();
+    void fillInputs();
+    void readOutputs();
+    // The disc's momentum along the forward direction in units of the full
+    // drive force.
+    double forwardPush(const DiscBody& disc) const;
+    void setInput(int index, double value);
+    void setPushInputs(int index, double push);
+    double output(int index) const;
+};

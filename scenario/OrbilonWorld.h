@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "scenario/Controller.h"
+#include "world/World.h"
+
+class Agent;
+
+// The program's scene: a closed 6 x 4 box, the agent, six free discs and a
+// capsule, added in that order (which is the order of every per-body phase
+// and of drawing).
+class OrbilonWorld : public World {
+public:
+    // The agent decides with a clock-seeded random walk.
+    OrbilonWorld();
+    // The agent decides with `controller`; null means the clock-seeded walk.
+    explicit OrbilonWorld(std::unique_ptr<Controller> controller);
+    ~OrbilonWorld() override;
+
+    static constexpr std::size_t agentIndex = 4;
+
+    Agent& agent();
+};

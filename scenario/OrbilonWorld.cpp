@@ -1,5 +1,7 @@
 #include "scenario/OrbilonWorld.h"
 
+#include <memory>
+
 #include "bodies/BorderBody.h"
 #include "bodies/CapsuleBody.h"
 #include "bodies/DiscBody.h"
@@ -32,18 +34,18 @@ constexpr double capsuleAngle = 10.0 * degree;
 OrbilonWorld::OrbilonWorld() : OrbilonWorld(nullptr) {}
 
 OrbilonWorld::OrbilonWorld(std::unique_ptr<Controller> controller) {
-    addBody(new BorderBody(0.0, 2.0, 1.0, 0.0, "left border"));
-    addBody(new BorderBody(6.0, 2.0, -1.0, 0.0, "right border"));
-    addBody(new BorderBody(3.0, 0.0, 0.0, 1.0, "bottom border"));
-    addBody(new BorderBody(3.0, 4.0, 0.0, -1.0, "upper border"));
-    addBody(new Agent(agentX, agentY, agentAngle, agentAxisLength, agentDiscRadius,
+    addBody(std::make_unique<BorderBody>(0.0, 2.0, 1.0, 0.0, "left border"));
+    addBody(std::make_unique<BorderBody>(6.0, 2.0, -1.0, 0.0, "right border"));
+    addBody(std::make_unique<BorderBody>(3.0, 0.0, 0.0, 1.0, "bottom border"));
+    addBody(std::make_unique<BorderBody>(3.0, 4.0, 0.0, -1.0, "upper border"));
+    addBody(std::make_unique<Agent>(agentX, agentY, agentAngle, agentAxisLength, agentDiscRadius,
                       std::move(controller)));
     for (const auto& disc : freeDiscs) {
-        addBody(new DiscBody(static_cast<double>(disc[0]), static_cast<double>(disc[1]),
+        addBody(std::make_unique<DiscBody>(static_cast<double>(disc[0]), static_cast<double>(disc[1]),
                              static_cast<double>(disc[2]), "", 0, freeDiscCellOffset,
                              freeSensorScale, blackColour, transparentColour));
     }
-    addBody(new CapsuleBody(static_cast<double>(capsuleHalfLength),
+    addBody(std::make_unique<CapsuleBody>(static_cast<double>(capsuleHalfLength),
                             static_cast<double>(capsuleRadius), capsuleX,
                             static_cast<double>(capsuleY), capsuleAngle, "capsule 1", 0, 0,
                             freeSensorScale, blackColour, transparentColour));

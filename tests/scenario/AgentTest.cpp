@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Painter.h"
+#include "bodies/BorderBody.h"
+#include "bodies/DiscBody.h"
+#include "bodies/EyeBody.h"
+#include "scenario/Agent.h"
+#include "scenario/RandomWalkController.h"
+#include "support/RecordingController.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr double dt = 0.02;
+constexpr double discRadius = 0.1;
+
+const std::vector<float> idle = {0, 0, 0, 0, 1};
+const std::vector<float> forward = {1, 0, 1, 0, 1};
+const std::vector<float> turnLeft = {1, 0, 0, 1, 1};
+
+// A world holding one agent (and whatever a test adds), stepped like the
+// program steps its scene.
+struct AgentWorld {
+    explicit AgentWorld(std::vector<float> outputs, double axis = 0.6, double angle = 0.0) {
+        auto recording = std::make_unique<RecordingController>(std::move(outputs));
+        controller = recording.get();
+        agent = static_cast<Agent*>(world.addBody(
+            std::make_unique<Agent>(2.5, 1.5, angle, axis, discRadius, std::move(recording))));
+    }
+
+    World world;
+    Agent* agent = nullptr;
+    RecordingController* controller = nullptr;
+};
+
+Agent makeAgent(std::vector<float> outputs, double axis = 0.6) {
+    return Agent(2.5, 1.5, 0.0, axis, discRadius,
+                 std::make_unique<RecordingController>(std::move(outputs)));
+}
+
+// Writes each call down as a line of text.
+class RecordingPainter : public Painter {
+public:
+    RecordingPainter() : Painter(0.0f, 400.0f, 100.0f, 1, -1) {}
+    void clear() override {}
+    void drawCircle(float x, float y, float r) override { log("circle", x, y, r); }
+    void drawLine(float x1, float y1, float x2, float y2) override {
+        log("line", x1, y1, x2, y2);
+    }
+    void drawRectangle(float, float, float, float) override { calls.push_back("rectangle"); }
+    void drawCapsule(float, float, float, float, float) override { calls.push_back("capsule"); }
+    void setBrushColour(Colour c) override { colour("brush", c); }
+    void setPenColour(Colour c) override { colour("pen", c); }
+    void drawArrow(float, float, float, float) override { calls.push_back("arrow"); }
+    void showStatus(const std::string&) override {}
+    void showStatus(const std::string&, int) override {}
+    void drawVector(const Vector2& o, const Vector2& v) override { log("vector", o.x, o.y, v.x, v.y); }
+    void drawTorque(const Vector2&, double, double) override { calls.push_back("torque"); }
+
+    std::vector<std::string> calls;
+
+private:
+    template <typename... T>
+    void log(const char* what, T... values) {
+        std::string line = what;
+        for (double v : {static_cast<double>(values)...}) line += " " + std::to_string(v);
+        calls.push_back(line);
+    }
+    void colour(const char* what, Colour c) {
+        log(what, c.red, c.green, c.blue, c.transparent ? 1 : 0);
+    }
+};
+
+int nonZeroCount(const std::vector<float>& v, int from, int count) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) n += v[static_cast<std::size_t>(i)] != 0.0f;
+    return n;
+}
+
+}  // namespace
+
+TEST(AgentTest, BuildsTwoDiscsWithEyesOnTheAxis) {
+    Agent agent(2.5, 1.5, 0.0, 0.6, discRadius, nullptr);
+    EXPECT_EQ(agent.name, "Orbilon");
+    EXPECT_EQ(agent.sensorCount, 0);
+    EXPECT_EQ(agent.boxMin, Vector2(-1e7, -1e7));
+    EXPECT_EQ(agent.boxMax, Vector2(1e7, 1e7));
+    EXPECT_EQ(Agent::springStiffness, 3.1249999999999996);
+
+    EXPECT_EQ(agent.leftDisc().name, "left body");
+    EXPECT_EQ(agent.rightDisc().name, "right body");
+    EXPECT_EQ(agent.leftDisc().position, Vector2(2.2, 1.5));
+    EXPECT_EQ(agent.rightDisc().position, Vector2(2.8, 1.5));
+    EXPECT_EQ(agent.leftDisc().sensorCount, 8);
+    EXPECT_EQ(agent.leftDisc().cellOffset, 2.748893571891069);
+    EXPECT_EQ(agent.rightDisc().cellOffset, 0.39269908169872414);
+    EXPECT_EQ(agent.leftEye().parent, &agent.leftDisc());
+    EXPECT_EQ(agent.rightEye().parent, &agent.rightDisc());
+    EXPECT_EQ(agent.rightEye().sensorCount, 7);
+    EXPECT_EQ(agent.restLength, 0.8);
+    EXPECT_EQ(agent.lengthCommand, 1.0);
+
+    // A null controller is replaced by a random walk whose outputs start in [0, 1].
+    auto* walk = dynamic_cast<RandomWalkController*>(agent.controller.get());
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->inputs.size(), 35u);
+    for (float v : walk->outputs) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+}
+
+TEST(AgentTest, FirstStepSpringPushesTheDiscsApartWithNoDrive) {
+    AgentWorld scene(idle);
+    Agent& agent = *scene.agent;
+    const double mass = agent.leftDisc().mass;
+    scene.world.step();
+
+    const double t = (0.6 - 0.8) * 3.1249999999999996;
+    EXPECT_NEAR(t, -0.625, 1e-15);
+    EXPECT_EQ(agent.leftDisc().velocity.x, t / mass);
+    EXPECT_EQ(agent.rightDisc().velocity.x, -t / mass);
+    EXPECT_EQ(agent.leftDisc().velocity.y, 0.0);
+    EXPECT_EQ(agent.motorForce[0], Vector2(0.0, 0.0));
+    EXPECT_LT(agent.leftDisc().position.x, 2.2);
+    EXPECT_GT(agent.rightDisc().position.x, 2.8);
+    EXPECT_GT(agent.axisLength, 0.6);
+    EXPECT_EQ(agent.angle, 0.0);
+}
+
+TEST(AgentTest, EqualForwardDrivesMoveStraightAheadAndOppositeDrivesTurnLeft) {
+    struct Case {
+        const char* name;
+        std::vector<float> outputs;
+        double leftDrive, rightDrive;
+    };
+    for (const Case& c : {Case{"forward", forward, 0.5, 0.5}, Case{"turn", turnLeft, -0.5, 0.5}}) {
+        SCOPED_TRACE(c.name);
+        // At rest length the spring is silent: only the drives act.
+        AgentWorld scene(c.outputs, 0.8);
+        Agent& agent = *scene.agent;
+        scene.world.step();
+        EXPECT_EQ(agent.driveForce[0], c.leftDrive);
+        EXPECT_EQ(agent.driveForce[1], c.rightDrive);
+        const Vector2 start = agent.position;
+        scene.world.step();
+
+        const double speed = 0.5 / agent.leftDisc().mass;
+        EXPECT_EQ(agent.motorForce[0], Vector2(-0.0, c.leftDrive));
+        EXPECT_EQ(agent.motorForce[1], Vector2(-0.0, c.rightDrive));
+        EXPECT_DOUBLE_EQ(agent.rightDisc().position.y, 1.5 + speed * dt);
+        if (c.leftDrive > 0) {
+            EXPECT_DOUBLE_EQ(agent.position.y, start.y + speed * dt);
+            EXPECT_NEAR(agent.position.x, start.x, 1e-12);
+            EXPECT_EQ(agent.angle, 0.0);
+        } else {
+            EXPECT_DOUBLE_EQ(agent.leftDisc().position.y, 1.5 - speed * dt);
+            EXPECT_NEAR(agent.position.y, start.y, 1e-15);
+            EXPECT_NEAR(agent.angle, std::atan2(2 * speed * dt, 0.8), 1e-12);
+            EXPECT_EQ(agent.leftDisc().angle, agent.angle);
+            EXPECT_EQ(agent.rightDisc().angle, agent.angle);
+        }
+    }
+}
+
+TEST(AgentTest, KeepsTurningCounterClockwiseAroundItsMidpoint) {
+    AgentWorld scene(turnLeft, 0.8);
+    Agent& agent = *scene.agent;
+    double previous = agent.angle;
+    for (int i = 0; i < 40; ++i) {
+        scene.world.step();
+        if (i > 0) {
+            EXPECT_GT(agent.angle, previous);
+        }
+        previous = agent.angle;
+    }
+    EXPECT_NEAR(agent.position.x, 2.5, 1e-3);
+    EXPECT_NEAR(agent.position.y, 1.5, 1e-3);
+}
+
+TEST(AgentTest, ForwardPushIsSplitIntoTwoNonNegativeInputs) {
+    Agent agent = makeAgent(idle);
+    auto& controller = static_cast<RecordingController&>(*agent.controller);
+    const double mass = agent.leftDisc().mass;
+    struct Case {
+        double push;
+        float forwardInput, backwardInput;
+    };
+    for (const Case& c : {Case{1.6, 1.0f, 0.0f}, Case{0.8, 0.8f, 0.0f}, Case{-0.3, 0.0f, 0.3f},
+                          Case{0.0, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.push);
+        // Forward is +y at angle 0; the right disc gets the push, the left its opposite.
+        agent.rightDisc().velocity = Vector2(0.0, c.push * 0.5 / mass);
+        agent.leftDisc().velocity = Vector2(0.0, -c.push * 0.5 / mass);
+        agent.control();
+        const std::vector<float>& in = controller.lastInputs();
+        EXPECT_FLOAT_EQ(in[31], c.forwardInput);
+        EXPECT_FLOAT_EQ(in[32], c.backwardInput);
+        EXPECT_FLOAT_EQ(in[33], c.backwardInput);
+        EXPECT_FLOAT_EQ(in[34], c.forwardInput);
+    }
+}
+
+TEST(AgentTest, AxisInputIsTheAxisOverTheFullRestLength) {
+    for (double axis : {0.8, 0.4}) {
+        Agent agent = makeAgent(idle, axis);
+        agent.control();
+        EXPECT_EQ(static_cast<RecordingController&>(*agent.controller).lastInputs()[30],
+                  static_cast<float>(axis / 0.8));
+    }
+}
+
+TEST(AgentTest, OutputsBecomeDrivesAndRestLengthForTheNextStep) {
+    Agent agent = makeAgent({0.75f, 0.25f, 0.125f, 0.5f, 0.5f});
+    agent.control();
+    EXPECT_EQ(agent.driveCommand[1], 0.5);
+    EXPECT_EQ(agent.driveCommand[0], -0.375);
+    EXPECT_EQ(agent.driveForce[1], 0.25);
+    EXPECT_EQ(agent.driveForce[0], -0.1875);
+    EXPECT_EQ(agent.lengthCommand, 0.5);
+    EXPECT_EQ(agent.restLength, 0.4);
+}
+
+TEST(AgentTest, PoseFollowsTheDiscsAndWrapsNegativeAnglesOnce) {
+    Agent agent = makeAgent(idle);
+    agent.leftDisc().position = Vector2(1.0, 2.0);
+    agent.rightDisc().position = Vector2(1.0, 1.5);
+    agent.integrate(dt);
+    EXPECT_EQ(agent.angle, 4.71238898038469);  // 3π/2: atan2 gave -π/2
+    EXPECT_EQ(agent.axisLength, 0.5);
+    EXPECT_EQ(agent.position, Vector2(1.0, 1.75));
+    EXPECT_EQ(agent.sinAngle, std::sin(4.71238898038469));
+    EXPECT_EQ(agent.leftDisc().angle, agent.angle);
+    EXPECT_EQ(agent.rightDisc().angle, agent.angle);
+}
+
+TEST(AgentTest, PickReturnsTheDiscUnderThePoint) {
+    Agent agent = makeAgent(idle);
+    Body* picked = nullptr;
+    Vector2 offset;
+    EXPECT_TRUE(agent.pick(Vector2(2.85, 1.5), offset, picked));
+    EXPECT_EQ(picked, &agent.rightDisc());
+    EXPECT_NEAR(offset.x, 0.05, 1e-12);
+    EXPECT_TRUE(agent.pick(Vector2(2.2, 1.45), offset, picked));
+    EXPECT_EQ(picked, &agent.leftDisc());
+
+    picked = nullptr;
+    EXPECT_FALSE(agent.pick(Vector2(2.5, 1.5), offset, picked));  // between the discs
+    EXPECT_EQ(picked, nullptr);
+}
+
+TEST(AgentTest, TouchOnAKnownSideLightsThatDiscsTouchCell) {
+    struct Case {
+        const char* name;
+        double discX;     // a free disc just beyond one of the agent's discs
+        int litInput;     // right cells are inputs 14-21, left cells 22-29
+    };
+    // The spring pushes the discs outwards into the neighbour. Straight to the
+    // right of the right disc is its cell 7; straight to the left of the left
+    // disc is its cell 0.
+    for (const Case& c : {Case{"right", 2.8 + 0.2 + 0.001, 14 + 7},
+                          Case{"left", 2.2 - 0.2 - 0.001, 22 + 0}}) {
+        SCOPED_TRACE(c.name);
+        AgentWorld scene(idle);
+        scene.world.addBody(std::make_unique<DiscBody>(0.1, c.discX, 1.5, "", 0, 0.0, 0.5, blackColour,
+                                         transparentColour));
+        scene.world.step();
+        const std::vector<float>& in = scene.controller->lastInputs();
+        EXPECT_GT(in[static_cast<std::size_t>(c.litInput)], 0.0f);
+        EXPECT_EQ(nonZeroCount(in, 14, 16), 1);
+
+        // The next step starts by clearing every cell and point of both halves.
+        scene.agent->clearContacts();
+        for (DiscBody* d : {&scene.agent->leftDisc(), &scene.agent->rightDisc()}) {
+            EXPECT_TRUE(d->contactPoints.empty());
+            for (double cell : d->sensors) EXPECT_EQ(cell, 0.0);
+        }
+    }
+}
+
+TEST(AgentTest, DiscAheadLightsTheEyesAndWallsAreNotSeen) {
+    AgentWorld scene(idle, 0.6);
+    // Straight ahead of the right disc, 1 unit away, subtending ±5°.
+    const double radius = std::sin(5.0 * 0.017453292519943295);
+    scene.world.addBody(std::make_unique<BorderBody>(3.0, 0.0, 0.0, 1.0, "bottom border"));
+    scene.world.addBody(std::make_unique<DiscBody>(radius, 2.8, 2.5, "", 0, 0.0, 0.5, blackColour, transparentColour));
+    scene.world.step();
+    const std::vector<float>& in = scene.controller->lastInputs();
+    // Right eye: inputs 0-6, the disc in the middle cell.
+    EXPECT_NEAR(in[3], 10.0 / 15.0, 1e-6);
+    EXPECT_EQ(nonZeroCount(in, 0, 7), 1);
+    // Left eye: inputs 7-13; from 0.6 to the left the disc is about 31° to
+    // the right of ahead, inside its cell 1.
+    EXPECT_GT(in[7 + 1], 0.0f);
+    EXPECT_EQ(nonZeroCount(in, 7, 7), 1);
+    EXPECT_EQ(nonZeroCount(in, 14, 16), 0);
+}
+
+TEST(AgentTest, InternalCollisionKeepsTheHalvesApart) {
+    // Rest length 0 pulls the discs together until they touch.
+    AgentWorld scene({0, 0, 0, 0, 0});
+    for (int i = 0; i < 200; ++i) scene.world.step();
+    EXPECT_GT(scene.agent->axisLength, 2 * discRadius - 0.01);
+    EXPECT_LT(scene.agent->axisLength, 2 * discRadius + 0.01);
+}
+
+TEST(AgentTest, DrawsEyesDiscsDrivesThenTheAxis) {
+    Agent agent = makeAgent(idle);
+    agent.motorForce[0] = Vector2(0.0, 0.25);
+    agent.motorForce[1] = Vector2(0.0, -0.5);
+    RecordingPainter painter;
+    agent.draw(painter);
+
+    RecordingPainter expected;
+    expected.setBrushColour(Colour("gray"));
+    for (int i = 0; i < 2; ++i) {
+        Body& eye = i == 0 ? static_cast<Body&>(agent.leftEye()) : agent.rightEye();
+        Body& disc = i == 0 ? static_cast<Body&>(agent.leftDisc()) : agent.rightDisc();
+        eye.draw(expected);
+        disc.draw(expected);
+        expected.drawVector(disc.position, agent.motorForce[i]);
+    }
+    expected.setBrushColour(transparentColour);
+    expected.setPenColour(Colour("green"));
+    expected.drawLine(2.2f, 1.5f, 2.8f, 1.5f);
+    expected.setPenColour(blackColour);
+    EXPECT_EQ(painter.calls, expected.calls);
+    // Each eye draws 7 rays and 8 cell borders, each disc a circle.
+    EXPECT_EQ(painter.calls.size(), 1u + 2 * (2 + 7 + 8 + 3 + 1) + 4);
+}

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scenario/Agent.h"
+#include "scenario/OrbilonWorld.h"
+#include "scenario/RandomWalkController.h"
+#include "support/SceneDragger.h"
+#include "support/StateHash.h"
+
+namespace {
+
+// Hashes of the whole state every 500 steps of a run with drags.
+std::vector<std::uint64_t> trajectory(std::uint32_t seed, int steps) {
+    OrbilonWorld world(std::make_unique<RandomWalkController>(35, 5, seed));
+    SceneDragger user(seed + 1, 250, 80);
+    std::vector<std::uint64_t> hashes;
+    for (int step = 1; step <= steps; ++step) {
+        user.step(world);
+        if (step % 500 == 0) {
+            StateHash hash;
+            hash.add(world);
+            hashes.push_back(hash.value());
+        }
+    }
+    return hashes;
+}
+
+}  // namespace
+
+TEST(SceneReproducibilityTest, SameSeedGivesBitIdenticalTrajectories) {
+    const auto first = trajectory(77, 10000);
+    const auto second = trajectory(77, 10000);
+    EXPECT_EQ(first, second);
+    const auto other = trajectory(78, 10000);
+    EXPECT_NE(first.back(), other.back());
+}

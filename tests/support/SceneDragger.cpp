@@ -1,0 +1,57 @@
+#include "support/SceneDragger.h"
+
+#include "bodies/Body.h"
+#include "bodies/DiscBody.h"
+#include "scenario/Agent.h"
+#include "scenario/OrbilonWorld.h"
+
+SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_)
+    : random(seed), period(period_), dragSteps(dragSteps_) {}
+
+void SceneDragger::step(OrbilonWorld& world) {
+    ++clock;
+    if (held == nullptr && clock % period == 0) press(world);
+    if (held != nullptr) drag(world);
+    world.step();
+    ++sinceRelease;
+}
+
+// The six free discs, the capsule or one half of the agent.
+Body& SceneDragger::chooseBody(OrbilonWorld& world) {
+    const int choice = random.next() % 9;
+    if (choice < 7) return *world.bodies[OrbilonWorld::agentIndex + 1 + choice];
+    Agent& agent = world.agent();
+    return choice == 7 ? static_cast<Body&>(agent.leftDisc()) : agent.rightDisc();
+}
+
+float SceneDragger::randomIn(float low, float high) {
+    return low + (high - low) * static_cast<float>(random.next()) /
+                     static_cast<float>(ClassicRandom::maxValue);
+}
+
+void SceneDragger::press(OrbilonWorld& world) {
+    Body& target = chooseBody(world);
+    fromX = static_cast<float>(target.position.x);
+    fromY = static_cast<float>(target.position.y);
+    toX = randomIn(0.3f, 5.7f);
+    toY = randomIn(0.3f, 3.7f);
+    world.leftButtonDown(fromX, fromY);
+    // The press may land on an overlapping body added earlier; whatever the
+    // world grabbed is what gets dragged.
+    held = world.grabbedBody;
+    if (held == nullptr) return;
+    ++grabCount;
+    dragClock = 0;
+}
+
+void SceneDragger::drag(OrbilonWorld& world) {
+    ++dragClock;
+    if (dragClock > dragSteps) {
+        world.leftButtonUp(toX, toY);
+        held = nullptr;
+        sinceRelease = 0;
+        return;
+    }
+    const float t = static_cast<float>(dragClock) / static_cast<float>(dragSteps);
+    world.setMousePosition(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
+}

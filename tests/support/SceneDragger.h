@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "scenario/ClassicRandom.h"
+
+class Body;
+class OrbilonWorld;
+
+// Plays a user who, every `period` steps, presses on a randomly chosen movable
+// body of the scene, drags it towards a random point in the box for
+// `dragSteps` steps and lets go.
+class SceneDragger {
+public:
+    SceneDragger(std::uint32_t seed, int period, int dragSteps);
+
+    // Moves the mouse as needed, then steps the world once.
+    void step(OrbilonWorld& world);
+
+    bool dragging() const { return held != nullptr; }
+    int stepsSinceRelease() const { return sinceRelease; }
+    int grabs() const { return grabCount; }
+
+private:
+    Body& chooseBody(OrbilonWorld& world);
+    float randomIn(float low, float high);
+    void press(OrbilonWorld& world);
+    void drag(OrbilonWorld& world);
+
+    ClassicRandom random;
+    int period;
+    int dragSteps;
+    int clock = 0;
+    int dragClock = 0;
+    int sinceRelease = 0;
+    int grabCount = 0;
+    Body* held = nullptr;
+    float fromX = 0, fromY = 0, toX = 0, toY = 0;
+};

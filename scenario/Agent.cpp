@@ -185,14 +185,15 @@ void Agent::fillInputs() {
         setInput(leftTouchInputs + i, discs[0]->sensors[static_cast<std::size_t>(i)]);
     }
     setInput(axisInput, axisLength / maxRestLength);
-    setPushInputs(rightPushInputs, forwardPush(*discs[1]));
-    setPushInputs(leftPushInputs, forwardPush(*discs[0]));
+    const double theta = -(angle + quarterTurn);
+    const double cosTheta = std::cos(theta);
+    const double sinTheta = std::sin(theta);
+    setPushInputs(rightPushInputs, forwardPush(*discs[1], cosTheta, sinTheta));
+    setPushInputs(leftPushInputs, forwardPush(*discs[0], cosTheta, sinTheta));
 }
 
-double Agent::forwardPush(const DiscBody& disc) const {
-    const double theta = -(angle + quarterTurn);
-    return (std::cos(theta) * disc.velocity.x - std::sin(theta) * disc.velocity.y) * disc.mass /
-           maxDriveForce;
+double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
+    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass / maxDriveForce;
 }
 
 // A push is split into two non-negative inputs, forward then backward.

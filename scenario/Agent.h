@@ -66,8 +66,8 @@ private:
     void fillInputs();
     void readOutputs();
     // The disc's momentum along the forward direction in units of the full
-    // drive force.
-    double forwardPush(const DiscBody& disc) const;
+    // drive force; theta = -(angle + π/2).
+    double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;
     void setInput(int index, double value);
     void setPushInputs(int index, double push);
     double output(int index) const;

@@ -13,13 +13,9 @@
 #include "support/AllocationCounter.h"
 #include "support/SceneDragger.h"
 
-#ifndef ORBILON_SOAK_STEPS
-#define ORBILON_SOAK_STEPS 200000
-#endif
-
 namespace {
 
-constexpr int soakSteps = ORBILON_SOAK_STEPS;
+constexpr int soakSteps = 200000;
 constexpr int dragPeriod = 300;
 constexpr int dragSteps = 100;
 constexpr int settleSteps = 50;

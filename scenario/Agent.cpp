@@ -176,45 +176,45 @@ void Agent::control() {
 }
 
 void Agent::fillInputs() {
+    float values[inputCount];
     for (int i = 0; i < eyeCells; ++i) {
-        setInput(rightEyeInputs + i, eyes[1]->sensors[static_cast<std::size_t>(i)]);
-        setInput(leftEyeInputs + i, eyes[0]->sensors[static_cast<std::size_t>(i)]);
+        values[rightEyeInputs + i] = static_cast<float>(eyes[1]->sensors[static_cast<std::size_t>(i)]);
+        values[leftEyeInputs + i] = static_cast<float>(eyes[0]->sensors[static_cast<std::size_t>(i)]);
     }
     for (int i = 0; i < touchCells; ++i) {
-        setInput(rightTouchInputs + i, discs[1]->sensors[static_cast<std::size_t>(i)]);
-        setInput(leftTouchInputs + i, discs[0]->sensors[static_cast<std::size_t>(i)]);
+        values[rightTouchInputs + i] =
+            static_cast<float>(discs[1]->sensors[static_cast<std::size_t>(i)]);
+        values[leftTouchInputs + i] =
+            static_cast<float>(discs[0]->sensors[static_cast<std::size_t>(i)]);
     }
-    setInput(axisInput, axisLength / maxRestLength);
+    values[axisInput] = static_cast<float>(axisLength / maxRestLength);
     const double theta = -(angle + quarterTurn);
     const double cosTheta = std::cos(theta);
     const double sinTheta = std::sin(theta);
-    setPushInputs(rightPushInputs, forwardPush(*discs[1], cosTheta, sinTheta));
-    setPushInputs(leftPushInputs, forwardPush(*discs[0], cosTheta, sinTheta));
+    splitPush(forwardPush(*discs[1], cosTheta, sinTheta), values + rightPushInputs);
+    splitPush(forwardPush(*discs[0], cosTheta, sinTheta), values + leftPushInputs);
+
+    // A controller with fewer inputs sees only the ones it has.
+    const std::size_t count = std::min(controller->inputs.size(), std::size_t{inputCount});
+    std::copy(values, values + count, controller->inputs.begin());
 }
 
 double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
     return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass / maxDriveForce;
 }
 
-// A push is split into two non-negative inputs, forward then backward.
-void Agent::setPushInputs(int index, double push) {
+// Two non-negative inputs: the forward part, then the backward part.
+void Agent::splitPush(double push, float* pair) {
     if (push > 0.0) {
-        setInput(index, std::min(push, 1.0));
-        setInput(index + 1, 0.0);
+        pair[0] = static_cast<float>(std::min(push, 1.0));
+        pair[1] = 0.0f;
     } else {
-        setInput(index, 0.0);
-        setInput(index + 1, std::min(-push, 1.0));
+        pair[0] = 0.0f;
+        pair[1] = static_cast<float>(std::min(-push, 1.0));
     }
 }
 
-// A controller with fewer inputs or outputs than the agent's layout sees only
-// the ones it has, and the missing outputs read as 0.
-void Agent::setInput(int index, double value) {
-    if (index < static_cast<int>(controller->inputs.size())) {
-        controller->inputs[static_cast<std::size_t>(index)] = static_cast<float>(value);
-    }
-}
-
+// A controller with fewer outputs reads as 0 in the missing ones.
 double Agent::output(int index) const {
     if (index < static_cast<int>(controller->outputs.size())) {
         return controller->outputs[static_cast<std::size_t>(index)];

@@ -68,7 +68,6 @@ private:
     // The disc's momentum along the forward direction in units of the full
     // drive force; theta = -(angle + π/2).
     double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;
-    void setInput(int index, double value);
-    void setPushInputs(int index, double push);
+    static void splitPush(double push, float* pair);
     double output(int index) const;
 };

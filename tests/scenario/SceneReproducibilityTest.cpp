@@ -37,3 +37,11 @@ TEST(SceneReproducibilityTest, SameSeedGivesBitIdenticalTrajectories) {
     const auto other = trajectory(78, 10000);
     EXPECT_NE(first.back(), other.back());
 }
+
+// Recorded from this implementation: any change to the arithmetic of a step,
+// its order or the order of the contact rows shows up here. Speed-ups must
+// keep it.
+TEST(SceneReproducibilityTest, RecordedTrajectoryIsUnchanged) {
+    const auto hashes = trajectory(1, 20000);
+    EXPECT_EQ(hashes.back(), 14941768023098964528ull);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/Painter.h"
 #include "bodies/CapsuleBody.h"
@@ -12,6 +13,10 @@ constexpr double pi = 3.141592653589793;
 constexpr double fullTurn = 6.283185307179586;
 constexpr double eyeSensorScale = 0.5;
 constexpr double rayScale = 2.0;  // a full cell draws a ray this long
+constexpr double quarterTurn = 1.5707963267948966;
+// How far beyond the field the rejection cone reaches. Anything it rejects is
+// this far clear of the field, far more than any rounding of the sighting.
+constexpr double coneMargin = 0.1;
 }  // namespace
 
 EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffset,
@@ -25,6 +30,19 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
     angleOffsetFromParent = angleOffset;
     boxMin = Vector2(-unboundedBox, -unboundedBox);
     boxMax = Vector2(unboundedBox, unboundedBox);
+    // The cell ends exactly as the marking walk accumulates them.
+    fieldEnd = -std::numeric_limits<double>::infinity();
+    double s = -halfField;
+    for (int i = 0; i < cells; ++i) {
+        s = s + cellWidth;
+        fieldEnd = std::max(fieldEnd, s);
+    }
+    // Beyond a cone edge lies a half-turn of directions starting at the edge;
+    // it misses the field only while the cone is narrower than a half-turn.
+    const double coneHalf = halfField + coneMargin;
+    coneUsable = coneHalf < quarterTurn;
+    coneCos = std::cos(coneHalf);
+    coneSin = std::sin(coneHalf);
 }
 
 Vector2 EyeBody::eyePoint() const {
@@ -48,19 +66,44 @@ double EyeBody::halfAngle(double radius, double distance) {
 
 bool EyeBody::collide(Body& other, ContactList* list) {
     // Two eyes would hand the pair back and forth for ever.
-    if (dynamic_cast<EyeBody*>(&other) != nullptr) return false;
-    return other.collide(*this, list);
+    if (handingOver) return false;
+    handingOver = true;
+    const bool touched = other.collide(*this, list);
+    handingOver = false;
+    return touched;
 }
 
 bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
 
 bool EyeBody::pick(const Vector2&, Vector2&, Body*&) { return false; }
 
+void EyeBody::updateConeEdges() {
+    const double base = baseDirection();
+    if (base == edgesBase) return;
+    edgesBase = base;
+    const double c = std::cos(base);
+    const double s = std::sin(base);
+    leftEdge = Vector2(c * coneCos - s * coneSin, s * coneCos + c * coneSin);
+    rightEdge = Vector2(c * coneCos + s * coneSin, s * coneCos - c * coneSin);
+}
+
+bool EyeBody::leftOfCone(const Vector2& d, double radius) const {
+    return leftEdge.cross(d) > radius;
+}
+
+bool EyeBody::rightOfCone(const Vector2& d, double radius) const {
+    return d.cross(rightEdge) > radius;
+}
+
 bool EyeBody::collideWithDisc(Body& discBody, ContactList*) {
     if (&discBody == parent) return false;
     const DiscBody& disc = static_cast<DiscBody&>(discBody);
     const Vector2 e = eyePoint();
     const Vector2 d = disc.position - e;
+    if (coneUsable) {
+        updateConeEdges();
+        if (leftOfCone(d, disc.radius) || rightOfCone(d, disc.radius)) return false;
+    }
     const double dist = d.length();
     const double bearing = wrap(std::atan2(d.y, d.x) - baseDirection());
     const double half = halfAngle(disc.radius, dist);
@@ -77,6 +120,12 @@ bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
     const Vector2 h(capsule.cosAngle * capsule.halfLength, capsule.sinAngle * capsule.halfLength);
     const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
     const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
+    if (coneUsable) {
+        // Both end circles beyond the same edge: so is the whole capsule.
+        updateConeEdges();
+        if (leftOfCone(p1, capsule.radius) && leftOfCone(p2, capsule.radius)) return false;
+        if (rightOfCone(p1, capsule.radius) && rightOfCone(p2, capsule.radius)) return false;
+    }
     const double d1 = p1.length();
     const double d2 = p2.length();
     const double a1 = wrap(std::atan2(p1.y, p1.x) - base);
@@ -111,6 +160,9 @@ void EyeBody::markInterval(double a, double b) {
     enum class State { waiting, open, shift };
     double s = -halfField;
     State state = a >= s ? State::waiting : (b < s ? State::shift : State::open);
+    // Wholly beyond the field, as it is or once shifted: no cell is reached.
+    if (state == State::waiting && a >= fieldEnd) return;
+    if (state == State::shift && a + fullTurn >= fieldEnd) return;
     for (int i = 0; i < sensorCount; ++i) {
         double& cell = sensors[static_cast<std::size_t>(i)];
         if (state == State::shift) {
@@ -136,6 +188,8 @@ void EyeBody::markInterval(double a, double b) {
             state = State::shift;
         }
         if (cell > 1.0) cell = 1.0;
+        // Passed and shifted a turn up beyond the field: nothing more to mark.
+        if (state == State::shift && a + fullTurn >= fieldEnd) return;
         s = s + cellWidth;
     }
 }

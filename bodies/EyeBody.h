@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "bodies/Body.h"
@@ -30,8 +31,28 @@ public:
     double fieldOfView;
     double halfField;
     double cellWidth;
+    double fieldEnd;  // the largest cell end: an interval starting there marks nothing
 
 private:
+    // Set while this eye hands a pair over; a hand-over that comes back
+    // before returning can only come from another eye.
+    bool handingOver = false;
+
+    // Cheap rejection of what lies well outside the field: the cone of
+    // halfField + coneMargin on either side of the viewing direction, bounded
+    // by two lines through the eye along its edges.
+    bool coneUsable = false;
+    double coneCos = 0.0;
+    double coneSin = 0.0;
+    double edgesBase = std::nan("");  // the viewing direction the edges were made for
+    Vector2 leftEdge;
+    Vector2 rightEdge;
+    void updateConeEdges();
+    // Whether the circle at `d` from the eye lies wholly beyond the left
+    // (counter-clockwise) edge, or wholly beyond the right edge.
+    bool leftOfCone(const Vector2& d, double radius) const;
+    bool rightOfCone(const Vector2& d, double radius) const;
+
     Vector2 eyePoint() const;
     double baseDirection() const;
     // Half the angle subtended by a circle of `radius` whose centre is

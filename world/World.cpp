@@ -9,12 +9,17 @@
 namespace {
 constexpr double defaultStepLength = 0.02;
 
-double minX(const Body* b) { return b->boxMin.x; }
-double minY(const Body* b) { return b->boxMin.y; }
+struct MinX {
+    double operator()(const Body* b) const { return b->boxMin.x; }
+};
+struct MinY {
+    double operator()(const Body* b) const { return b->boxMin.y; }
+};
 
 // Straight insertion sort, stable: the lists stay nearly sorted between steps,
 // so most entries are compared with one neighbour and stay put.
-void insertionSort(std::vector<Body*>& list, double (*key)(const Body*)) {
+template <typename Key>
+void insertionSort(std::vector<Body*>& list, Key key) {
     for (std::size_t i = 1; i < list.size(); ++i) {
         Body* entry = list[i];
         const double k = key(entry);
@@ -116,43 +121,37 @@ void World::controlBodies() {
     for (auto& body : bodies) body->control();
 }
 
-// Sweep and prune along x, then along y; the pairs overlapping on both axes
-// go to the pair tests in pair order, after every body's own internal contacts.
+// Sweep and prune along x; the pairs that overlap along y as well go to the
+// pair tests in pair order, after every body's own internal contacts.
 void World::findContacts() {
     sweepAlongX();
-    sweepAlongY();
+    orderPairs();
     for (const BodyPair& pair : overlaps) pair.first->collide(*pair.second, &contacts);
 }
 
+// A sweep along y over a list sorted by box minimum finds exactly the pairs
+// whose closed y intervals overlap, so each pair found along x has its y
+// intervals compared directly instead: the same set, without a second sweep
+// or a set lookup per pair.
 void World::sweepAlongX() {
-    insertionSort(sweepX, minX);
-    xOverlaps.clear();
+    insertionSort(sweepX, MinX());
+    overlaps.clear();
     for (std::size_t i = 0; i < sweepX.size(); ++i) {
         Body* a = sweepX[i];
         for (std::size_t j = i + 1; j < sweepX.size(); ++j) {
             Body* b = sweepX[j];
             if (b->boxMin.x > a->boxMax.x) break;
-            xOverlaps.emplace_back(a, b);
+            if (b->boxMin.y <= a->boxMax.y && a->boxMin.y <= b->boxMax.y)
+                overlaps.emplace_back(a, b);
         }
         a->collideInternal(contacts);
     }
-    // Each pair is met once, so sorting makes the set.
-    std::sort(xOverlaps.begin(), xOverlaps.end());
 }
 
-void World::sweepAlongY() {
-    insertionSort(sweepY, minY);
-    overlaps.clear();
-    for (std::size_t i = 0; i < sweepY.size(); ++i) {
-        Body* a = sweepY[i];
-        for (std::size_t j = i + 1; j < sweepY.size(); ++j) {
-            Body* b = sweepY[j];
-            if (b->boxMin.y > a->boxMax.y) break;
-            const BodyPair pair(a, b);
-            if (std::binary_search(xOverlaps.begin(), xOverlaps.end(), pair))
-                overlaps.push_back(pair);
-        }
-    }
+void World::orderPairs() {
+    // sweepY keeps its order from step to step, as a sweep along y would.
+    insertionSort(sweepY, MinY());
+    // Each pair is met once, so sorting makes the set.
     std::sort(overlaps.begin(), overlaps.end());
 }
 

@@ -52,13 +52,13 @@ public:
     // Sorted by box minimum; the order carries over from step to step.
     std::vector<Body*> sweepX;
     std::vector<Body*> sweepY;
-    // Ordered sets of pairs, kept as sorted vectors so their storage is reused.
-    std::vector<BodyPair> xOverlaps;
+    // The pairs overlapping along both axes, sorted into pair order; the
+    // storage is reused from step to step.
     std::vector<BodyPair> overlaps;
 
 private:
     void numberContacts();
     void solveContacts();
     void sweepAlongX();
-    void sweepAlongY();
+    void orderPairs();
 };

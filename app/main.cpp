@@ -1,0 +1,5 @@
+#include <wx/app.h>
+
+#include "scenario/OrbilonApp.h"
+
+wxIMPLEMENT_APP(OrbilonApp);

@@ -3,6 +3,9 @@
 // into test failures instead of modal dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -28,11 +31,14 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "could not start the toolkit (DISPLAY=%s)\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 2;
     }
     wxSetAssertHandler(failOnAssert);
     wxLog::EnableLogging(false);
     if (!wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "the test application did not initialise\n");
         wxEntryCleanup();
         return 2;
     }

@@ -89,13 +89,15 @@ expect_dark() {
     done
 }
 
-expect_white() {
+# Nothing black near (x, y): no outline and no fill there. The agent's eye
+# rays are light and may cross anything.
+expect_no_outline() {
     local file=$1 what=$2
     shift 2
     while [ $# -ge 2 ]; do
         local v
         v=$(darkest "$file" "$1" "$2")
-        [ "$v" -ge 250 ] || fail "$what: pixel ($1, $2) is not blank (value $v)"
+        [ "$v" -ge 128 ] || fail "$what: pixel ($1, $2) is dark (value $v)"
         shift 2
     done
 }
@@ -105,7 +107,7 @@ expect_white() {
 expect_disc() {
     local file=$1 what=$2 x=$3 y=$4 r=$5
     expect_dark "$file" "$what" $((x - r)) "$y" $((x + r)) "$y" "$x" $((y - r)) "$x" $((y + r))
-    expect_white "$file" "$what inside" "$x" "$y"
+    expect_no_outline "$file" "$what inside" "$x" "$y"
 }
 
 same_pictures() {
@@ -171,7 +173,7 @@ expect_disc "$work/start.png" "disc 4" 170 120 20
 expect_disc "$work/start.png" "disc 5" 470 150 25
 expect_disc "$work/start.png" "disc 6" 350 300 10
 expect_dark "$work/start.png" "capsule" 339 173 261 187 298 170 302 190
-expect_white "$work/start.png" "capsule inside" 300 180
+expect_no_outline "$work/start.png" "capsule inside" 300 180
 
 # --- step by step: the picture stands still, each Step changes it ---
 choose_speed 1
@@ -202,7 +204,7 @@ xdotool mouseup 1
 choose_speed 1
 sleep 0.3
 picture "$work/dragged.png"
-expect_white "$work/dragged.png" "disc 5 after the drag" 445 150 495 150 470 125
+expect_no_outline "$work/dragged.png" "disc 5 after the drag" 445 150 495 150 470 125
 moved=$(convert "$work/dragged.png" -crop 120x120+420+260 +repage -colorspace Gray -format '%[fx:int(255*minima)]' info:)
 [ "$moved" -lt 128 ] || fail "disc 5 is not near the pointer after the drag"
 close_program "after the drag"

@@ -266,10 +266,15 @@ wxImage screenPicture(ZelkanMainFrame* frame) {
 TEST_F(ZelkanMainFrameTest, RedrawsAreVisibleAtTheTopOfTheClientArea) {
     start(true);
     frame->Raise();
-    pumpEvents(200);
     // The test world draws a black disc of radius 25 around world (3, 2).
-    const wxImage image = screenPicture(frame);
-    EXPECT_EQ(image.GetRed(300, 200), 0);
+    wxImage image;
+    const bool shown = pumpUntil(
+        [&] {
+            image = screenPicture(frame);
+            return image.GetRed(300, 200) == 0;
+        },
+        3000);
+    ASSERT_TRUE(shown);
     EXPECT_EQ(image.GetRed(300, 220), 0);
     EXPECT_EQ(image.GetRed(300, 230), 255);
     EXPECT_EQ(image.GetRed(10, 10), 255);

@@ -28,6 +28,12 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Starts the program and waits for its window: wid, winX winY (inside the
 # decorations) and winH.
 start_program() {
+    if ! wmctrl -m >/dev/null 2>&1; then
+        echo "the window manager went away:"
+        cat "$work/wm.txt"
+        kill "$wm" 2>/dev/null
+        start_window_manager || { fail "the window manager could not be restarted"; return 1; }
+    fi
     cd "$work" || exit 1
     "$program" >"$work/out.txt" 2>&1 &
     pid=$!
@@ -156,9 +162,22 @@ close_program() {
     echo "closed ($what) in $(( $(now_ms) - start )) ms, status $status"
 }
 
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+# The window manager turns a close into WM_DELETE_WINDOW and gives focus.
+start_window_manager() {
+    openbox >"$work/wm.txt" 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do
+        wmctrl -m >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+if ! start_window_manager; then
+    echo "FAIL: the window manager did not start:"
+    cat "$work/wm.txt"
+    exit 1
+fi
 
 # --- the scene is drawn where the bodies are ---
 start_program || exit 1

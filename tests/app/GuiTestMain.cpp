@@ -5,6 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -28,11 +32,22 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Kept whole for a retry: the test framework takes its options out.
+    std::vector<char*> arguments(argv, argv + argc + 1);
     ::testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "could not start the toolkit (DISPLAY=%s)\n",
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        // A busy shared virtual display now and then refuses a connection:
+        // try again a few times in a fresh process.
+        const char* tries = std::getenv("ORBILON_TEST_DISPLAY_TRIES");
+        const int done = tries ? std::atoi(tries) : 0;
+        if (done < 3) {
+            setenv("ORBILON_TEST_DISPLAY_TRIES", std::to_string(done + 1).c_str(), 1);
+            sleep(1);
+            execv("/proc/self/exe", arguments.data());
+        }
         return 2;
     }
     wxSetAssertHandler(failOnAssert);

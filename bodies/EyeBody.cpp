@@ -17,6 +17,28 @@ constexpr double quarterTurn = 1.5707963267948966;
 // How far beyond the field the rejection cone reaches. Anything it rejects is
 // this far clear of the field, far more than any rounding of the sighting.
 constexpr double coneMargin = 0.1;
+
+// Cosine and sine within about 1e-11 for angles of modest size, several times
+// cheaper than the library's; good enough for the rejection cone, whose
+// margin dwarfs the error, and never used for a sighting itself.
+Vector2 coneDirection(double angle) {
+    constexpr double twoOverPi = 0.6366197723675814;
+    if (!(std::abs(angle) < 1.0e6)) return Vector2(std::cos(angle), std::sin(angle));
+    const double q = angle * twoOverPi;
+    const long long k = static_cast<long long>(q < 0.0 ? q - 0.5 : q + 0.5);
+    const double r = angle - static_cast<double>(k) * quarterTurn;  // |r| <= π/4
+    const double r2 = r * r;
+    const double c = 1.0 - r2 / 2.0 * (1.0 - r2 / 12.0 * (1.0 - r2 / 30.0 * (1.0 - r2 / 56.0 *
+                                       (1.0 - r2 / 90.0 * (1.0 - r2 / 132.0)))));
+    const double s = r * (1.0 - r2 / 6.0 * (1.0 - r2 / 20.0 * (1.0 - r2 / 42.0 *
+                                       (1.0 - r2 / 72.0 * (1.0 - r2 / 110.0)))));
+    switch (k & 3) {
+        case 0: return Vector2(c, s);
+        case 1: return Vector2(-s, c);
+        case 2: return Vector2(-c, -s);
+        default: return Vector2(s, -c);
+    }
+}
 }  // namespace
 
 EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffset,
@@ -79,10 +101,14 @@ bool EyeBody::pick(const Vector2&, Vector2&, Body*&) { return false; }
 
 void EyeBody::updateConeEdges() {
     const double base = baseDirection();
-    if (base == edgesBase) return;
+    if (base != edgesBase) makeConeEdges(base);
+}
+
+void EyeBody::makeConeEdges(double base) {
     edgesBase = base;
-    const double c = std::cos(base);
-    const double s = std::sin(base);
+    const Vector2 direction = coneDirection(base);
+    const double c = direction.x;
+    const double s = direction.y;
     leftEdge = Vector2(c * coneCos - s * coneSin, s * coneCos + c * coneSin);
     rightEdge = Vector2(c * coneCos + s * coneSin, s * coneCos - c * coneSin);
 }

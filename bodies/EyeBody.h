@@ -48,6 +48,7 @@ private:
     Vector2 leftEdge;
     Vector2 rightEdge;
     void updateConeEdges();
+    void makeConeEdges(double base);
     // Whether the circle at `d` from the eye lies wholly beyond the left
     // (counter-clockwise) edge, or wholly beyond the right edge.
     bool leftOfCone(const Vector2& d, double radius) const;

@@ -108,7 +108,15 @@ bool Agent::collideWithCapsule(Body& capsule, ContactList* list) { return collid
 
 bool Agent::collideWithDisc(Body& disc, ContactList* list) { return collide(disc, list); }
 
-bool Agent::collideWithBorder(Body& border, ContactList* list) { return collide(border, list); }
+// Walls meet the discs straight away: the eyes never see a wall, and a disc
+// handed a wall would only come back to collideWithBorder.
+bool Agent::collideWithBorder(Body& border, ContactList* list) {
+    bool touched = false;
+    for (int i = 0; i < 2; ++i) {
+        if (discs[i]->collideWithBorder(border, list)) touched = true;
+    }
+    return touched;
+}
 
 bool Agent::collide(Body& other, ContactList* list) {
     bool touched = false;

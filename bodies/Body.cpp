@@ -1,5 +1,7 @@
 #include "bodies/Body.h"
 
+#include <utility>
+
 #include "world/ContactSolver.h"
 
 namespace {
@@ -78,6 +80,7 @@ void Body::control() {}
 void Body::collideInternal(ContactList&) {}
 
 void Body::clearContacts() {
+    for (auto& point : contactPoints) spareContactPoints.push_back(std::move(point));
     contactPoints.clear();
     resetSensors();
 }

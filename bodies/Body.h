@@ -72,6 +72,9 @@ public:
     Vector2 boxMin{-unboundedBox, -unboundedBox};
     Vector2 boxMax{unboundedBox, unboundedBox};
     std::vector<std::unique_ptr<ContactPoint>> contactPoints;
+    // Points cleared from contactPoints, kept for ContactPoint::make to build
+    // new ones in; no pair refers to them any more.
+    std::vector<std::unique_ptr<ContactPoint>> spareContactPoints;
     std::string name;
     std::vector<double> sensors;  // sensorCount cells, no storage when there are none
     double sensorScale;

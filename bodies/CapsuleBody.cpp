@@ -201,13 +201,13 @@ bool CapsuleBody::flatBorderContact(Body& border, const Vector2& n, const Vector
     sideSensorCells(rn, -halfLength, halfLength, cellMinus, cellPlus);
     if (list == nullptr) return true;
     const Vector2 origin(0.0, 0.0);
-    auto* plusEnd = new ContactPoint(*this, 1, Vector2(h.x + rn.x, h.y + rn.y), n, cellPlus,
+    auto* plusEnd = ContactPoint::make(*this, 1, Vector2(h.x + rn.x, h.y + rn.y), n, cellPlus,
                                      cellMinus);
-    auto* wallAtPlus = new ContactPoint(border, -1, origin, n, -1);
+    auto* wallAtPlus = ContactPoint::make(border, -1, origin, n, -1);
     list->emplace_back(plusEnd, wallAtPlus, overlap);
-    auto* minusEnd = new ContactPoint(*this, 1, Vector2(-h.x + rn.x, -h.y + rn.y), n, cellMinus,
+    auto* minusEnd = ContactPoint::make(*this, 1, Vector2(-h.x + rn.x, -h.y + rn.y), n, cellMinus,
                                       cellPlus);
-    auto* wallAtMinus = new ContactPoint(border, -1, origin, n, -1);
+    auto* wallAtMinus = ContactPoint::make(border, -1, origin, n, -1);
     list->emplace_back(minusEnd, wallAtMinus, overlap);
     return true;
 }
@@ -221,8 +221,8 @@ bool CapsuleBody::endBorderContact(Body& border, const Vector2& n, const Vector2
     const double dMin = dPlus < dMinus ? dPlus : dMinus;
     const double overlap = ContactGeometry::chordOverlap(gMin, radius, dMin);
     if (list == nullptr) return true;
-    auto* capsulePoint = new ContactPoint(*this, 1, arm, n, capSensorCell(rn, end));
-    auto* wallPoint = new ContactPoint(border, -1, Vector2(0.0, 0.0), n, -1);
+    auto* capsulePoint = ContactPoint::make(*this, 1, arm, n, capSensorCell(rn, end));
+    auto* wallPoint = ContactPoint::make(border, -1, Vector2(0.0, 0.0), n, -1);
     list->emplace_back(capsulePoint, wallPoint, overlap);
     return true;
 }
@@ -263,10 +263,10 @@ bool CapsuleBody::collideWithDisc(Body& discBody, ContactList* list) {
     // A disc centred on the core gives no direction; push it off sideways.
     const Vector2 v(c.x + core * cosAngle - centre.x, core * sinAngle + c.y - centre.y);
     const Vector2 n = unitOr(v, leftDirection());
-    auto* capsulePoint = new ContactPoint(
+    auto* capsulePoint = ContactPoint::make(
         *this, 1, Vector2(core * cosAngle - radius * n.x, core * sinAngle - radius * n.y), n,
         cell);
-    auto* discPoint = new ContactPoint(disc, -1, Vector2(discRadius * n.x, discRadius * n.y), n,
+    auto* discPoint = ContactPoint::make(disc, -1, Vector2(discRadius * n.x, discRadius * n.y), n,
                                        disc.cellFor(n));
     list->emplace_back(capsulePoint, discPoint, overlap);
     return true;
@@ -349,9 +349,9 @@ bool CapsuleBody::endToEndContact(CapsuleBody& b, const Vector2& d, int sign,
         unitOr(Vector2(d.x + aTip.x - bTip.x, d.y + aTip.y - bTip.y), fallbackNormal(d));
     const Vector2 aSurface(-radius * n.x, -radius * n.y);
     const Vector2 bSurface(b.radius * n.x, b.radius * n.y);
-    auto* aPoint = new ContactPoint(*this, 1, aTip + aSurface, n, capSensorCell(aSurface, aEnd));
+    auto* aPoint = ContactPoint::make(*this, 1, aTip + aSurface, n, capSensorCell(aSurface, aEnd));
     auto* bPoint =
-        new ContactPoint(b, -1, bTip + bSurface, n, b.capSensorCell(bSurface, bEnd));
+        ContactPoint::make(b, -1, bTip + bSurface, n, b.capSensorCell(bSurface, bEnd));
     list->emplace_back(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
     return true;
 }
@@ -373,11 +373,11 @@ bool CapsuleBody::sideBySideContact(CapsuleBody& b, const Vector2& d,
     // Each of the two pairs carries half the stretch times the depth.
     const double overlap = gap0 < 0.0 ? gap0 * stretch.w * (-0.5) : 0.0;
     if (list == nullptr) return true;
-    auto* aLowEnd = new ContactPoint(*this, 1, m * stretch.aFrom + aSurface, n, cellA1, cellA2);
-    auto* bLowEnd = new ContactPoint(b, -1, m * stretch.bFrom + bSurface, n, cellB1, cellB2);
+    auto* aLowEnd = ContactPoint::make(*this, 1, m * stretch.aFrom + aSurface, n, cellA1, cellA2);
+    auto* bLowEnd = ContactPoint::make(b, -1, m * stretch.bFrom + bSurface, n, cellB1, cellB2);
     list->emplace_back(aLowEnd, bLowEnd, overlap);
-    auto* aHighEnd = new ContactPoint(*this, 1, m * stretch.aTo + aSurface, n, cellA2, cellA1);
-    auto* bHighEnd = new ContactPoint(b, -1, m * stretch.bTo + bSurface, n, cellB2, cellB1);
+    auto* aHighEnd = ContactPoint::make(*this, 1, m * stretch.aTo + aSurface, n, cellA2, cellA1);
+    auto* bHighEnd = ContactPoint::make(b, -1, m * stretch.bTo + bSurface, n, cellB2, cellB1);
     list->emplace_back(aHighEnd, bHighEnd, overlap);
     return true;
 }
@@ -402,9 +402,9 @@ bool CapsuleBody::crossingOrNearestContact(CapsuleBody& b, const Vector2& d, dou
     const Vector2 ub(b.cosAngle, b.sinAngle);
     const Vector2 n =
         unitOr(Vector2(eA * ua.x - eB * ub.x, eA * ua.y - eB * ub.y), fallbackNormal(d));
-    auto* aPoint = new ContactPoint(*this, 1, ua * tA, n,
+    auto* aPoint = ContactPoint::make(*this, 1, ua * tA, n,
                                     capSensorCell(Vector2(-eA * ua.x, -eA * ua.y), -eA));
-    auto* bPoint = new ContactPoint(b, -1, ub * tB, n,
+    auto* bPoint = ContactPoint::make(b, -1, ub * tB, n,
                                     b.capSensorCell(Vector2(eB * ub.x, eB * ub.y), -eB));
     // The area where two strips of widths 2 rA and 2 rB cross.
     list->emplace_back(aPoint, bPoint, (b.radius * radius * 4.0) / std::sqrt(-den));
@@ -464,8 +464,8 @@ bool CapsuleBody::nearestContact(CapsuleBody& b, const Vector2& d, double dot, d
     const int bCell = endB ? b.capSensorCell(Vector2(b.radius * n.x, b.radius * n.y),
                                              sB > 0.0 ? 1 : -1)
                            : b.sideSensorCell(bArm, sB);
-    auto* aPoint = new ContactPoint(*this, 1, aArm, n, aCell);
-    auto* bPoint = new ContactPoint(b, -1, bArm, n, bCell);
+    auto* aPoint = ContactPoint::make(*this, 1, aArm, n, aCell);
+    auto* bPoint = ContactPoint::make(b, -1, bArm, n, bCell);
     list->emplace_back(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
     return true;
 }

@@ -53,9 +53,9 @@ bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
     const double length = v.length();
     const Vector2 n = length == 0.0 ? coincidentNormal : Vector2(v.x / length, v.y / length);
     const Vector2 armA(n.x * -radius, n.y * -radius);
-    auto* pointA = new ContactPoint(*this, +1, armA, n, cellFor(armA));
+    auto* pointA = ContactPoint::make(*this, +1, armA, n, cellFor(armA));
     const Vector2 armB(n.x * other.radius, n.y * other.radius);
-    auto* pointB = new ContactPoint(other, -1, armB, n, other.cellFor(armB));
+    auto* pointB = ContactPoint::make(other, -1, armB, n, other.cellFor(armB));
     const double overlap = ContactGeometry::lensOverlap(gap, distance, radius, other.radius);
     list->emplace_back(pointA, pointB, overlap);
     return true;
@@ -72,8 +72,8 @@ bool DiscBody::collideWithBorder(Body& border, ContactList* list) {
     if (list == nullptr) return true;
 
     const Vector2 arm(n.x * -radius, n.y * -radius);
-    auto* discPoint = new ContactPoint(*this, +1, arm, n, cellFor(arm));
-    auto* wallPoint = new ContactPoint(wall, -1, Vector2(0.0, 0.0), n, -1);
+    auto* discPoint = ContactPoint::make(*this, +1, arm, n, cellFor(arm));
+    auto* wallPoint = ContactPoint::make(wall, -1, Vector2(0.0, 0.0), n, -1);
     const double overlap = ContactGeometry::chordOverlap(gap, radius, s);
     list->emplace_back(discPoint, wallPoint, overlap);
     return true;

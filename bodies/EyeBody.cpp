@@ -99,11 +99,6 @@ bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
 
 bool EyeBody::pick(const Vector2&, Vector2&, Body*&) { return false; }
 
-void EyeBody::updateConeEdges() {
-    const double base = baseDirection();
-    if (base != edgesBase) makeConeEdges(base);
-}
-
 void EyeBody::makeConeEdges(double base) {
     edgesBase = base;
     const Vector2 direction = coneDirection(base);

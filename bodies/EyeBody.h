@@ -47,7 +47,9 @@ private:
     double edgesBase = std::nan("");  // the viewing direction the edges were made for
     Vector2 leftEdge;
     Vector2 rightEdge;
-    void updateConeEdges();
+    void updateConeEdges() {
+        if (baseDirection() != edgesBase) makeConeEdges(baseDirection());
+    }
     void makeConeEdges(double base);
     // Whether the circle at `d` from the eye lies wholly beyond the left
     // (counter-clockwise) edge, or wholly beyond the right edge.

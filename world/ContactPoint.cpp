@@ -1,6 +1,34 @@
 #include "world/ContactPoint.h"
 
+#include <new>
+
 #include "bodies/Body.h"
+
+ContactPoint* ContactPoint::make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                                 int cell) {
+    void* place = spareStorage(body);
+    if (place == nullptr) return new ContactPoint(body, sign, arm, normal, cell);
+    return new (place) ContactPoint(body, sign, arm, normal, cell);
+}
+
+ContactPoint* ContactPoint::make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                                 int cell, int endCell) {
+    void* place = spareStorage(body);
+    if (place == nullptr) return new ContactPoint(body, sign, arm, normal, cell, endCell);
+    return new (place) ContactPoint(body, sign, arm, normal, cell, endCell);
+}
+
+// The new point is made in place of the old, so the storage is still freed
+// as a point's when its owner lets go of it.
+void* ContactPoint::spareStorage(Body& body) {
+    Body& owner = body.parent != nullptr ? *body.parent : body;
+    auto& spares = owner.spareContactPoints;
+    if (spares.empty()) return nullptr;
+    ContactPoint* old = spares.back().release();
+    spares.pop_back();
+    old->~ContactPoint();
+    return old;
+}
 
 ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
                            int cell_)

@@ -8,6 +8,13 @@ class Body;
 // of its construction it belongs to its owner's contactPoints.
 class ContactPoint {
 public:
+    // As the constructors, but in the storage of a point its owner has
+    // cleared, when there is one: a step's pair tests then allocate nothing.
+    static ContactPoint* make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                              int cell);
+    static ContactPoint* make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                              int cell, int endCell);
+
     // Single-cell form.
     ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int cell);
     // Cell-span form: reports to the cells from `cell` to `endCell`.
@@ -31,5 +38,7 @@ public:
     int row;
 
 private:
+    // A cleared point of the owner's, destroyed; null when there is none.
+    static void* spareStorage(Body& body);
     void fileWithOwner();
 };

@@ -214,47 +214,32 @@ void ZelkanMainFrame::onMouseMotion(wxMouseEvent& event) {
     if (!event.LeftIsDown()) {
         return;
     }
-    wxMutexLocker lock(simulationThread.simulationLock);
-    float x;
-    float y;
-    if (toWorld(event, x, y)) {
-        world->setMousePosition(x, y);
-    }
+    forwardMouse(event, &SimulationWorld::setMousePosition);
 }
 
 void ZelkanMainFrame::onLeftDown(wxMouseEvent& event) {
-    wxMutexLocker lock(simulationThread.simulationLock);
-    float x;
-    float y;
-    if (toWorld(event, x, y)) {
-        world->leftButtonDown(x, y);
-    }
+    forwardMouse(event, &SimulationWorld::leftButtonDown);
 }
 
 void ZelkanMainFrame::onLeftUp(wxMouseEvent& event) {
-    wxMutexLocker lock(simulationThread.simulationLock);
-    float x;
-    float y;
-    if (toWorld(event, x, y)) {
-        world->leftButtonUp(x, y);
-    }
+    forwardMouse(event, &SimulationWorld::leftButtonUp);
 }
 
 void ZelkanMainFrame::onRightDown(wxMouseEvent& event) {
-    wxMutexLocker lock(simulationThread.simulationLock);
-    float x;
-    float y;
-    if (toWorld(event, x, y)) {
-        world->rightButtonDown(x, y);
-    }
+    forwardMouse(event, &SimulationWorld::rightButtonDown);
 }
 
 void ZelkanMainFrame::onRightUp(wxMouseEvent& event) {
+    forwardMouse(event, &SimulationWorld::rightButtonUp);
+}
+
+void ZelkanMainFrame::forwardMouse(const wxMouseEvent& event,
+                                   void (SimulationWorld::*operation)(float, float)) {
     wxMutexLocker lock(simulationThread.simulationLock);
     float x;
     float y;
     if (toWorld(event, x, y)) {
-        world->rightButtonUp(x, y);
+        (world->*operation)(x, y);
     }
 }
 

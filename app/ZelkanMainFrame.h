@@ -52,6 +52,8 @@ private:
     // Mouse position in world coordinates; false while there is no painter.
     // Callers hold the simulation lock.
     bool toWorld(const wxMouseEvent& event, float& x, float& y) const;
+    // Converts the event's position and calls the world under the simulation lock.
+    void forwardMouse(const wxMouseEvent& event, void (SimulationWorld::*operation)(float, float));
     void showPicture(wxDC& dc);
 
     bool simulationStarted;

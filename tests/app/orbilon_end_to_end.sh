@@ -173,7 +173,17 @@ start_window_manager() {
     return 1
 }
 
-if ! start_window_manager; then
+# A loaded virtual display now and then refuses a new client; try again.
+started=false
+for _ in 1 2 3; do
+    if start_window_manager; then
+        started=true
+        break
+    fi
+    kill "$wm" 2>/dev/null
+    sleep 1
+done
+if [ "$started" != true ]; then
     echo "FAIL: the window manager did not start:"
     cat "$work/wm.txt"
     exit 1

@@ -7,9 +7,9 @@
 #include <wx/pen.h>
 #include <wx/statusbr.h>
 
-namespace {
+#include "world/Angles.h"
 
-constexpr double pi = 3.14159265358979323846;
+namespace {
 
 // Trigonometric constants of the capsule outline and the arrow barbs, in
 // single precision, computed once on first use.

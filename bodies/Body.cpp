@@ -2,11 +2,8 @@
 
 #include <utility>
 
+#include "world/Angles.h"
 #include "world/ContactSolver.h"
-
-namespace {
-constexpr double fullTurn = 6.283185307179586;
-}
 
 Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colour lineColour_,
            Colour fillColour_)

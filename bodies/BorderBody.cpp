@@ -34,8 +34,6 @@ void BorderBody::integrate(double) {}
 
 void BorderBody::restorePreviousPose() {}
 
-void BorderBody::updateGeometry() {}
-
 void BorderBody::computeFreeVelocity(ContactSolver&) {}
 
 // A wall has no mass to divide by; its velocity is never read.

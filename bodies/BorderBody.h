@@ -17,7 +17,6 @@ public:
     bool collide(Body& other, ContactList* list) override;
     void integrate(double dt) override;
     void restorePreviousPose() override;
-    void updateGeometry() override;
     void computeFreeVelocity(ContactSolver& solver) override;
     void applyContactForces(ContactList& list) override;
     void addSolverTerms(ContactSolver& solver, ContactPoint& point) override;

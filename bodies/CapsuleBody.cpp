@@ -7,12 +7,9 @@
 #include "bodies/BorderBody.h"
 #include "bodies/ContactGeometry.h"
 #include "bodies/DiscBody.h"
+#include "world/Angles.h"
 
 namespace {
-constexpr double pi = 3.141592653589793;
-constexpr double quarterTurn = 1.5707963267948966;
-constexpr double threeQuarterTurns = 4.71238898038469;
-constexpr double inverseFullTurn = 0.15915494309189535;
 constexpr double oneSixth = 0.16666666666666666;
 // Cores whose cosine is this close to +-1 are treated as parallel.
 constexpr double parallelMargin = 0.0001;
@@ -42,8 +39,6 @@ void CapsuleBody::computeMass(double density) {
 void CapsuleBody::computeInertia() {
     inertia = (8.0 * halfLength * halfLength + 5.0 * radius * radius) * mass * oneSixth;
 }
-
-bool CapsuleBody::isDisc() { return false; }
 
 void CapsuleBody::updateGeometry() {
     cosAngle = std::cos(angle);
@@ -119,10 +114,7 @@ int CapsuleBody::capSensorCell(const Vector2& direction, int end) const {
     const bool minusEnd = end <= 0;
     const int first = minusEnd ? sideSensors : 2 * sideSensors + capSensors;
     const double base = minusEnd ? quarterTurn : threeQuarterTurns;
-    double e = (theta - (base + angle)) * inverseFullTurn;
-    while (e < 0.0) e += 1.0;
-    while (e >= 1.0) e -= 1.0;
-    return first + static_cast<int>(std::floor(e * capSensors));
+    return first + static_cast<int>(std::floor(turnFraction(theta, base + angle) * capSensors));
 }
 
 void CapsuleBody::senseContact(ContactPoint& point) {

@@ -27,7 +27,6 @@ public:
     bool collide(Body& other, ContactList* list) override;
     void computeMass(double density) override;
     void computeInertia() override;
-    bool isDisc() override;
     void updateGeometry() override;
     void senseContact(ContactPoint& point) override;
     bool pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) override;

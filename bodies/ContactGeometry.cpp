@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "world/Angles.h"
+
 namespace {
-constexpr double pi = 3.141592653589793;
 constexpr double coincidentCentres = 1e-6;
 }  // namespace
 

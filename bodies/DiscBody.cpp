@@ -5,11 +5,9 @@
 #include "app/Painter.h"
 #include "bodies/BorderBody.h"
 #include "bodies/ContactGeometry.h"
+#include "world/Angles.h"
 
 namespace {
-constexpr double pi = 3.141592653589793;
-constexpr double inverseFullTurn = 0.15915494309189535;
-
 // Coincident centres give no direction; this one is as good as any other and
 // keeps the pair's rows finite.
 const Vector2 coincidentNormal(1.0, 0.0);
@@ -31,11 +29,6 @@ void DiscBody::draw(Painter& painter) {
     painter.setBrushColour(fillColour);
     painter.drawCircle(static_cast<float>(position.x), static_cast<float>(position.y),
                        static_cast<float>(radius));
-}
-
-// The capsule knows this pair.
-bool DiscBody::collideWithCapsule(Body& capsule, ContactList* list) {
-    return collide(capsule, list);
 }
 
 // This disc is the first side (A), `disc` the second (B); the normal points
@@ -114,8 +107,6 @@ bool DiscBody::pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picke
 
 int DiscBody::cellFor(const Vector2& rimVector) const {
     if (sensorCount == 0) return -1;
-    double t = (std::atan2(rimVector.y, rimVector.x) - (cellOffset + angle)) * inverseFullTurn;
-    while (t < 0.0) t += 1.0;
-    while (t >= 1.0) t -= 1.0;
+    const double t = turnFraction(std::atan2(rimVector.y, rimVector.x), cellOffset + angle);
     return static_cast<int>(std::floor(t * sensorCount));
 }

@@ -15,7 +15,6 @@ public:
              double cellOffset, double sensorScale, Colour lineColour, Colour fillColour);
 
     void draw(Painter& painter) override;
-    bool collideWithCapsule(Body& capsule, ContactList* list) override;
     bool collideWithDisc(Body& disc, ContactList* list) override;
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;

@@ -7,13 +7,11 @@
 #include "app/Painter.h"
 #include "bodies/CapsuleBody.h"
 #include "bodies/DiscBody.h"
+#include "world/Angles.h"
 
 namespace {
-constexpr double pi = 3.141592653589793;
-constexpr double fullTurn = 6.283185307179586;
 constexpr double eyeSensorScale = 0.5;
 constexpr double rayScale = 2.0;  // a full cell draws a ray this long
-constexpr double quarterTurn = 1.5707963267948966;
 // How far beyond the field the rejection cone reaches. Anything it rejects is
 // this far clear of the field, far more than any rounding of the sighting.
 constexpr double coneMargin = 0.1;

@@ -8,10 +8,9 @@
 #include "bodies/DiscBody.h"
 #include "bodies/EyeBody.h"
 #include "scenario/RandomWalkController.h"
+#include "world/Angles.h"
 
 namespace {
-constexpr double fullTurn = 6.283185307179586;
-constexpr double quarterTurn = 1.5707963267948966;
 
 constexpr int touchCells = 8;
 constexpr double leftCellOffset = 2.748893571891069;     // 7π/8
@@ -104,10 +103,6 @@ void Agent::draw(Painter& painter) {
     painter.setPenColour(blackColour);
 }
 
-bool Agent::collideWithCapsule(Body& capsule, ContactList* list) { return collide(capsule, list); }
-
-bool Agent::collideWithDisc(Body& disc, ContactList* list) { return collide(disc, list); }
-
 // Walls meet the discs straight away: the eyes never see a wall, and a disc
 // handed a wall would only come back to collideWithBorder.
 bool Agent::collideWithBorder(Body& border, ContactList* list) {
@@ -126,8 +121,6 @@ bool Agent::collide(Body& other, ContactList* list) {
     }
     return touched;
 }
-
-bool Agent::isDisc() { return false; }
 
 void Agent::integrate(double dt) {
     discs[0]->integrate(dt);
@@ -149,8 +142,6 @@ void Agent::updatePose() {
     cosAngle = std::cos(angle);
     position = Vector2((left.x + right.x) * 0.5, (left.y + right.y) * 0.5);
 }
-
-void Agent::updateGeometry() {}
 
 void Agent::computeFreeVelocity(ContactSolver& solver) {
     // A stretched axis (t > 0) pulls the discs together.
@@ -174,8 +165,6 @@ void Agent::applyContactForces(ContactList& list) {
     discs[0]->applyContactForces(list);
     discs[1]->applyContactForces(list);
 }
-
-void Agent::senseContact(ContactPoint&) {}
 
 void Agent::control() {
     fillInputs();

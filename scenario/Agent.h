@@ -28,16 +28,11 @@ public:
     ~Agent() override;
 
     void draw(Painter& painter) override;
-    bool collideWithCapsule(Body& capsule, ContactList* list) override;
-    bool collideWithDisc(Body& disc, ContactList* list) override;
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;
-    bool isDisc() override;
     void integrate(double dt) override;
-    void updateGeometry() override;
     void computeFreeVelocity(ContactSolver& solver) override;
     void applyContactForces(ContactList& list) override;
-    void senseContact(ContactPoint& point) override;
     void control() override;
     void collideInternal(ContactList& list) override;
     void clearContacts() override;

@@ -6,16 +6,19 @@
 
 ContactPoint* ContactPoint::make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
                                  int cell) {
-    void* place = spareStorage(body);
-    if (place == nullptr) return new ContactPoint(body, sign, arm, normal, cell);
-    return new (place) ContactPoint(body, sign, arm, normal, cell);
+    return make(body, sign, arm, normal, singleCell, cell, noCell);
 }
 
 ContactPoint* ContactPoint::make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
                                  int cell, int endCell) {
+    return make(body, sign, arm, normal, cellSpan, cell, endCell);
+}
+
+ContactPoint* ContactPoint::make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                                 int kind, int cell, int endCell) {
     void* place = spareStorage(body);
-    if (place == nullptr) return new ContactPoint(body, sign, arm, normal, cell, endCell);
-    return new (place) ContactPoint(body, sign, arm, normal, cell, endCell);
+    if (place == nullptr) return new ContactPoint(body, sign, arm, normal, kind, cell, endCell);
+    return new (place) ContactPoint(body, sign, arm, normal, kind, cell, endCell);
 }
 
 // The new point is made in place of the old, so the storage is still freed
@@ -32,24 +35,16 @@ void* ContactPoint::spareStorage(Body& body) {
 
 ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
                            int cell_)
-    : sign(sign_),
-      kind(0),
-      arm(arm_),
-      normal(normal_),
-      lever(0.0),
-      cell(cell_),
-      endCell(-1),
-      owner(&body_),
-      body(&body_),
-      force(0.0),
-      row(0) {
-    fileWithOwner();
-}
+    : ContactPoint(body_, sign_, arm_, normal_, singleCell, cell_, noCell) {}
 
 ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
                            int cell_, int endCell_)
+    : ContactPoint(body_, sign_, arm_, normal_, cellSpan, cell_, endCell_) {}
+
+ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
+                           int kind_, int cell_, int endCell_)
     : sign(sign_),
-      kind(1),
+      kind(kind_),
       arm(arm_),
       normal(normal_),
       lever(0.0),

@@ -38,6 +38,14 @@ public:
     int row;
 
 private:
+    static constexpr int singleCell = 0;
+    static constexpr int cellSpan = 1;
+    static constexpr int noCell = -1;
+
+    static ContactPoint* make(Body& body, int sign, const Vector2& arm, const Vector2& normal,
+                              int kind, int cell, int endCell);
+    ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int kind,
+                 int cell, int endCell);
     // A cleared point of the owner's, destroyed; null when there is none.
     static void* spareStorage(Body& body);
     void fileWithOwner();

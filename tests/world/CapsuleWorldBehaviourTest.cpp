@@ -7,45 +7,15 @@
 #include <random>
 #include <vector>
 
-#include "bodies/BorderBody.h"
 #include "bodies/CapsuleBody.h"
 #include "bodies/DiscBody.h"
-#include "world/World.h"
+#include "support/BoxWorld.h"
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-constexpr double boxWidth = 6.0;
-constexpr double boxHeight = 4.0;
-
-// A closed 6 x 4 box.
-class BoxWorld : public World {
-public:
-    BoxWorld() {
-        addBody(std::make_unique<BorderBody>(0.0, 0.0, 1.0, 0.0, "left border"));
-        addBody(std::make_unique<BorderBody>(boxWidth, 0.0, -1.0, 0.0, "right border"));
-        addBody(std::make_unique<BorderBody>(0.0, 0.0, 0.0, 1.0, "bottom border"));
-        addBody(std::make_unique<BorderBody>(0.0, boxHeight, 0.0, -1.0, "upper border"));
-    }
-    CapsuleBody* addCapsule(double halfLength, double radius, double x, double y, double angle) {
-        auto capsule = std::make_unique<CapsuleBody>(halfLength, radius, x, y, angle, "", 3, 3,
-                                                     1.0, blackColour, whiteColour);
-        CapsuleBody* c = capsule.get();
-        addBody(std::move(capsule));
-        capsules.push_back(c);
-        return c;
-    }
-    DiscBody* addDisc(double radius, double x, double y) {
-        auto disc = std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, 1.0, blackColour,
-                                               whiteColour);
-        DiscBody* d = disc.get();
-        addBody(std::move(disc));
-        discs.push_back(d);
-        return d;
-    }
-    std::vector<CapsuleBody*> capsules;
-    std::vector<DiscBody*> discs;
-};
+constexpr double boxWidth = BoxWorld::width;
+constexpr double boxHeight = BoxWorld::height;
 
 Vector2 end(const CapsuleBody& c, int side) {
     return c.position + Vector2(c.cosAngle, c.sinAngle) * (side * c.halfLength);
@@ -62,10 +32,7 @@ double penetration(const CapsuleBody& c) {
     return deepest;
 }
 
-double penetration(const DiscBody& d) {
-    const Vector2& c = d.position;
-    return d.radius - std::min({c.x, boxWidth - c.x, c.y, boxHeight - c.y});
-}
+double penetration(const DiscBody& d) { return BoxWorld::penetration(d); }
 
 // Distance between the two capsules' core segments: 0 when they cross, else
 // the nearest of the four end-to-segment distances.

@@ -8,41 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "bodies/BorderBody.h"
 #include "bodies/DiscBody.h"
-#include "world/World.h"
+#include "support/BoxWorld.h"
 
 namespace {
 
-constexpr double boxWidth = 6.0;
-constexpr double boxHeight = 4.0;
-
-// A closed 6 x 4 box with free discs in it.
-class BoxWorld : public World {
-public:
-    BoxWorld() {
-        addBody(std::make_unique<BorderBody>(0.0, 0.0, 1.0, 0.0, "left border"));
-        addBody(std::make_unique<BorderBody>(boxWidth, 0.0, -1.0, 0.0, "right border"));
-        addBody(std::make_unique<BorderBody>(0.0, 0.0, 0.0, 1.0, "bottom border"));
-        addBody(std::make_unique<BorderBody>(0.0, boxHeight, 0.0, -1.0, "upper border"));
-    }
-    DiscBody* addDisc(double radius, double x, double y) {
-        auto disc = std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, 1.0, blackColour,
-                                               whiteColour);
-        DiscBody* d = disc.get();
-        addBody(std::move(disc));
-        discs.push_back(d);
-        return d;
-    }
-    // How far the disc reaches past the nearest wall (negative when clear).
-    static double penetration(const DiscBody& d) {
-        const Vector2& c = d.position;
-        const double clearance =
-            std::min({c.x, boxWidth - c.x, c.y, boxHeight - c.y}) - d.radius;
-        return -clearance;
-    }
-    std::vector<DiscBody*> discs;
-};
+constexpr double boxWidth = BoxWorld::width;
+constexpr double boxHeight = BoxWorld::height;
 
 bool allFinite(const Body& b) {
     for (double v : {b.position.x, b.position.y, b.velocity.x, b.velocity.y, b.angle,

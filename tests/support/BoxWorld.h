@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "bodies/CapsuleBody.h"
+#include "bodies/DiscBody.h"
+#include "world/World.h"
+
+// A closed 6 x 4 box of walls; free discs and capsules are added by the test.
+class BoxWorld : public World {
+public:
+    static constexpr double width = 6.0;
+    static constexpr double height = 4.0;
+
+    BoxWorld();
+
+    DiscBody* addDisc(double radius, double x, double y);
+    CapsuleBody* addCapsule(double halfLength, double radius, double x, double y, double angle);
+
+    // How far the disc reaches past the nearest wall (negative when clear).
+    static double penetration(const DiscBody& d);
+
+    std::vector<DiscBody*> discs;
+    std::vector<CapsuleBody*> capsules;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cmath>
+
+// Angle constants of the model, as the doubles the physics uses.
+inline constexpr double pi = 3.141592653589793;
+inline constexpr double quarterTurn = 1.5707963267948966;
+inline constexpr double threeQuarterTurns = 4.71238898038469;
+inline constexpr double fullTurn = 6.283185307179586;
+inline constexpr double inverseFullTurn = 0.15915494309189535;
+
+// How far `direction` lies counter-clockwise from `start`, in turns within
+// [0, 1): where a ring of sensor cells starting at `start` is hit.
+inline double turnFraction(double direction, double start) {
+    double t = (direction - start) * inverseFullTurn;
+    while (t < 0.0) t += 1.0;
+    while (t >= 1.0) t -= 1.0;
+    return t;
+}

@@ -7,7 +7,7 @@
 #include <wx/pen.h>
 #include <wx/statusbr.h>
 
-#include "world/Angles.h"
+#include "math/Angles.h"
 
 namespace {
 

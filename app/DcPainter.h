@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Painter.h"
+#include "draw/Painter.h"
 
 class wxDC;
 class wxStatusBar;

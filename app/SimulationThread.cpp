@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/ZelkanMainFrame.h"
-#include "world/SimulationWorld.h"
+#include "model/SimulationWorld.h"
 
 namespace {
 constexpr float initialTimeFactor = 1.0f;

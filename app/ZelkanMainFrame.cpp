@@ -12,7 +12,7 @@
 #include "app/DcPainter.h"
 #include "app/EmfDC.h"
 #include "app/EmfMetafile.h"
-#include "world/SimulationWorld.h"
+#include "model/SimulationWorld.h"
 
 #include "app/Zelkan.xpm"
 

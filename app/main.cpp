@@ -1,5 +1,5 @@
 #include <wx/app.h>
 
-#include "scenario/OrbilonApp.h"
+#include "app/OrbilonApp.h"
 
 wxIMPLEMENT_APP(OrbilonApp);

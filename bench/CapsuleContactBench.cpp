@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "bodies/BorderBody.h"
-#include "bodies/CapsuleBody.h"
-#include "bodies/DiscBody.h"
-#include "bodies/EyeBody.h"
+#include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
+#include "model/EyeBody.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "world/ContactSolver.h"
+#include "model/ContactSolver.h"
 
 namespace {
 

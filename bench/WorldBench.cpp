@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "bodies/BorderBody.h"
-#include "bodies/DiscBody.h"
-#include "world/World.h"
+#include "model/BorderBody.h"
+#include "model/DiscBody.h"
+#include "model/World.h"
 
 namespace {
 

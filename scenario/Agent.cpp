@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/Painter.h"
-#include "bodies/DiscBody.h"
-#include "bodies/EyeBody.h"
+#include "draw/Painter.h"
+#include "model/DiscBody.h"
+#include "model/EyeBody.h"
 #include "scenario/RandomWalkController.h"
-#include "world/Angles.h"
+#include "math/Angles.h"
 
 namespace {
 

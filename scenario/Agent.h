@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bodies/Body.h"
+#include "model/Body.h"
 #include "scenario/Controller.h"
 
 class DiscBody;

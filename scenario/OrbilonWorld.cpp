@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "bodies/BorderBody.h"
-#include "bodies/CapsuleBody.h"
-#include "bodies/DiscBody.h"
+#include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 
 namespace {

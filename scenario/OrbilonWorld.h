@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "scenario/Controller.h"
-#include "world/World.h"
+#include "model/World.h"
 
 class Agent;
 

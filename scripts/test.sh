@@ -7,7 +7,7 @@ sh scripts/install-deps.sh
 JOBS=$(nproc)
 for type in Release Asan; do
   dir=build/$(echo "$type" | tr 'A-Z' 'a-z')
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DORBILON_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$JOBS"
 done
 # Listing the GUI tests starts the toolkit, whose caches live until exit; leak

@@ -1,6 +1,6 @@
 #include "RecordingWorld.h"
 
-#include "app/Painter.h"
+#include "draw/Painter.h"
 
 void RecordingWorld::step() {
     ++stepCount;

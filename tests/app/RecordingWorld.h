@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "world/SimulationWorld.h"
+#include "model/SimulationWorld.h"
 
 // A world for driving the window: counts steps, records mouse calls and
 // draws a black circle at (3, 2) with its status text.

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Painter.h"
-#include "bodies/BorderBody.h"
-#include "bodies/DiscBody.h"
-#include "bodies/EyeBody.h"
+#include "draw/Painter.h"
+#include "model/BorderBody.h"
+#include "model/DiscBody.h"
+#include "model/EyeBody.h"
 #include "scenario/Agent.h"
 #include "scenario/RandomWalkController.h"
 #include "support/RecordingController.h"
-#include "world/World.h"
+#include "model/World.h"
 
 namespace {
 

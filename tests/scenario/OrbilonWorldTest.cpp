@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bodies/BorderBody.h"
-#include "bodies/CapsuleBody.h"
-#include "bodies/DiscBody.h"
+#include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 #include "scenario/RandomWalkController.h"

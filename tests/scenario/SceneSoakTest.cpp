@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "bodies/CapsuleBody.h"
-#include "bodies/DiscBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 #include "scenario/RandomWalkController.h"

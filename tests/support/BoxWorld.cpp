@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "bodies/BorderBody.h"
+#include "model/BorderBody.h"
 
 BoxWorld::BoxWorld() {
     addBody(std::make_unique<BorderBody>(0.0, 0.0, 1.0, 0.0, "left border"));

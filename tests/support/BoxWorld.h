@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "bodies/CapsuleBody.h"
-#include "bodies/DiscBody.h"
-#include "world/World.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
+#include "model/World.h"
 
 // A closed 6 x 4 box of walls; free discs and capsules are added by the test.
 class BoxWorld : public World {

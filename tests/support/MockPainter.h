@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Painter.h"
+#include "draw/Painter.h"
 
 // A painter with the window's transform whose drawing calls can be expected.
 class MockPainter : public Painter {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "world/World.h"
+#include "model/World.h"
 
 ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Vector2 boxMin_,
                      Vector2 boxMax_)

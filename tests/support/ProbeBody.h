@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bodies/Body.h"
+#include "model/Body.h"
 
 // A body that logs the world's calls on it ("<name> <operation>") and whose
 // bounding box is set by hand. Its mass and inertia are 1.

@@ -1,7 +1,7 @@
 #include "support/SceneDragger.h"
 
-#include "bodies/Body.h"
-#include "bodies/DiscBody.h"
+#include "model/Body.h"
+#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 

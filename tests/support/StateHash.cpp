@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bodies/DiscBody.h"
+#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 

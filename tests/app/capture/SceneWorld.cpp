@@ -1,7 +1,7 @@
 #include "app/capture/SceneWorld.h"
 
-#include "app/Colour.h"
-#include "app/Painter.h"
+#include "draw/Colour.h"
+#include "draw/Painter.h"
 
 void SceneWorld::step() {
     ++stepCount;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/SimulationWorld.h"
+#include "model/SimulationWorld.h"
 
 // A world that draws what the scene draws, in kind: three discs (one moving
 // with the step counter), a capsule, a force vector and an eye's seven rays.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "draw/Colour.h"
+#include "math/Vector2.h"
+
+// The drawing interface in world coordinates (y up). It owns the transform
+// from world to device coordinates; implementations own the device.
+class Painter {
+public:
+    Painter(float offsetX, float offsetY, float scale, int signX, int signY);
+    virtual ~Painter();
+
+    virtual void clear() = 0;
+    virtual void drawCircle(float x, float y, float radius) = 0;
+    virtual void drawLine(float x1, float y1, float x2, float y2) = 0;
+    virtual void drawRectangle(float x, float y, float width, float height) = 0;
+    virtual void drawCapsule(float x, float y, float halfLength, float radius, float angle) = 0;
+    virtual void setBrushColour(Colour colour) = 0;
+    virtual void setPenColour(Colour colour) = 0;
+    virtual void drawArrow(float x1, float y1, float x2, float y2) = 0;
+    virtual void showStatus(const std::string& text) = 0;
+    virtual void showStatus(const std::string& text, int field) = 0;
+    virtual void drawVector(const Vector2& origin, const Vector2& vector) = 0;
+    virtual void drawTorque(const Vector2& centre, double angle, double torque) = 0;
+
+    // Device coordinates: the transform evaluated in double precision, then
+    // truncated toward zero.
+    int deviceX(double x) const { return static_cast<int>(x * scaleX + offsetX); }
+    int deviceY(double y) const { return static_cast<int>(y * scaleY + offsetY); }
+    int deviceLengthX(double length) const { return static_cast<int>(length * scaleX); }
+    int deviceLengthY(double length) const { return static_cast<int>(length * scaleY); }
+
+    float offsetX;
+    float offsetY;
+    float scale;
+    int signX;
+    int signY;
+    float scaleX;
+    float scaleY;
+};

@@ -1,0 +1,103 @@
+#include "model/Body.h"
+
+#include <utility>
+
+#include "math/Angles.h"
+#include "model/ContactSolver.h"
+
+Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colour lineColour_,
+           Colour fillColour_)
+    : Drawable(lineColour_, fillColour_),
+      name(name_),
+      sensors(static_cast<std::size_t>(sensorCount_ > 0 ? sensorCount_ : 0), 0.0),
+      sensorScale(sensorScale_),
+      sensorCount(sensorCount_) {}
+
+Body::~Body() { Body::clearContacts(); }
+
+void Body::attachToWorld(World&) {}
+
+bool Body::collideWithCapsule(Body& capsule, ContactList* list) { return collide(capsule, list); }
+
+bool Body::collideWithDisc(Body& disc, ContactList* list) { return collide(disc, list); }
+
+bool Body::collideWithBorder(Body& border, ContactList* list) { return collide(border, list); }
+
+void Body::computeMass(double) { mass = 1.0; }
+
+void Body::computeInertia() { inertia = 1.0; }
+
+bool Body::isDisc() { return false; }
+
+void Body::integrate(double dt) {
+    previousPosition = position;
+    position.x += velocity.x * dt;
+    position.y += velocity.y * dt;
+    previousAngle = angle;
+    angle += angularVelocity * dt;
+    while (angle > fullTurn) angle -= fullTurn;
+    while (angle < 0.0) angle += fullTurn;
+    updateGeometry();
+}
+
+void Body::restorePreviousPose() {
+    position = previousPosition;
+    angle = previousAngle;
+    updateGeometry();
+}
+
+void Body::updateGeometry() {}
+
+void Body::computeFreeVelocity(ContactSolver&) {
+    velocity.x = force.x / mass;
+    velocity.y = force.y / mass;
+    angularVelocity = torque / inertia;
+    force = Vector2(0.0, 0.0);
+    torque = 0.0;
+}
+
+void Body::applyContactForces(ContactList&) {
+    for (const auto& p : contactPoints) {
+        const double k = (p->sign * p->force) / mass;
+        velocity += k * p->normal;
+        angularVelocity += (p->sign * p->lever * p->force) / inertia;
+    }
+    updateSensors();
+}
+
+void Body::updateSensors() {
+    if (sensorCount == 0) return;
+    for (const auto& p : contactPoints) senseContact(*p);
+}
+
+void Body::senseContact(ContactPoint&) {}
+
+void Body::control() {}
+
+void Body::collideInternal(ContactList&) {}
+
+void Body::clearContacts() {
+    for (auto& point : contactPoints) spareContactPoints.push_back(std::move(point));
+    contactPoints.clear();
+    resetSensors();
+}
+
+void Body::resetSensors() {
+    if (sensorCount == 0) return;
+    for (double& cell : sensors) cell = 0.0;
+}
+
+void Body::addSolverTerms(ContactSolver& solver, ContactPoint& p) {
+    const int i = p.row;
+    const Vector2& r = p.arm;
+    const Vector2& n = p.normal;
+    for (const auto& q : contactPoints) {
+        const Vector2 u(q->normal.x / mass - r.y * q->lever / inertia,
+                        q->normal.y / mass + r.x * q->lever / inertia);
+        solver.matrix[i][q->row] += (q->sign * p.sign) * u.dot(n);
+    }
+    const Vector2 v(velocity.x - r.y * angularVelocity, velocity.y + r.x * angularVelocity);
+    solver.rhs[i] += p.sign * v.dot(n);
+}
+
+bool Body::pick(const Vector2&, Vector2&, Body*&) { return false; }

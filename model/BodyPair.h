@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/Body.h"
+
+// Two bodies of the broad phase, `first` before `second` in the order the
+// world received them. Pairs compare by first, then second; the comparison
+// key is packed once so that sorting and searching touch no body.
+struct BodyPair {
+    Body* first;
+    Body* second;
+    std::uint64_t order;
+
+    BodyPair(Body* a, Body* b) {
+        const bool inOrder = a->worldIndex <= b->worldIndex;
+        first = inOrder ? a : b;
+        second = inOrder ? b : a;
+        order = (static_cast<std::uint64_t>(first->worldIndex) << 32) |
+                static_cast<std::uint64_t>(second->worldIndex);
+    }
+
+    bool operator<(const BodyPair& o) const { return order < o.order; }
+    bool operator==(const BodyPair& o) const { return order == o.order; }
+};

@@ -1,0 +1,43 @@
+#include "model/BorderBody.h"
+
+namespace {
+constexpr double wallSensorScale = 0.5;
+}
+
+BorderBody::BorderBody(double px, double py, double nx, double ny, const std::string& name)
+    : Body(name, 0, wallSensorScale, blackColour, transparentColour) {
+    position = Vector2(px, py);
+    normal = Vector2(nx, ny);
+    boxMin = Vector2(-unboundedBox, -unboundedBox);
+    boxMax = Vector2(unboundedBox, unboundedBox);
+    // An axis-parallel wall's box is the solid half-plane behind it.
+    if (nx == 0.0) {
+        if (ny > 0.0) boxMax.y = py;
+        else boxMin.y = py;
+    }
+    if (ny == 0.0) {
+        if (nx > 0.0) boxMax.x = px;
+        else boxMin.x = px;
+    }
+}
+
+void BorderBody::draw(Painter&) {}
+
+// Two walls never touch.
+bool BorderBody::collideWithBorder(Body&, ContactList*) { return false; }
+
+bool BorderBody::collide(Body& other, ContactList* list) {
+    return other.collideWithBorder(*this, list);
+}
+
+void BorderBody::integrate(double) {}
+
+void BorderBody::restorePreviousPose() {}
+
+void BorderBody::computeFreeVelocity(ContactSolver&) {}
+
+// A wall has no mass to divide by; its velocity is never read.
+void BorderBody::applyContactForces(ContactList&) {}
+
+// Adds no terms: for the solver a wall is immovable.
+void BorderBody::addSolverTerms(ContactSolver&, ContactPoint&) {}

@@ -1,0 +1,112 @@
+#include "model/DiscBody.h"
+
+#include <cmath>
+
+#include "draw/Painter.h"
+#include "model/BorderBody.h"
+#include "model/ContactGeometry.h"
+#include "math/Angles.h"
+
+namespace {
+// Coincident centres give no direction; this one is as good as any other and
+// keeps the pair's rows finite.
+const Vector2 coincidentNormal(1.0, 0.0);
+}  // namespace
+
+DiscBody::DiscBody(double radius_, double x, double y, const std::string& name, int cells,
+                   double cellOffset_, double sensorScale, Colour lineColour, Colour fillColour)
+    : Body(name, cells, sensorScale, lineColour, fillColour),
+      radius(radius_),
+      cellOffset(cellOffset_) {
+    position = Vector2(x, y);
+    DiscBody::computeMass(bodyDensity);
+    DiscBody::computeInertia();
+    DiscBody::updateGeometry();
+}
+
+void DiscBody::draw(Painter& painter) {
+    painter.setPenColour(lineColour);
+    painter.setBrushColour(fillColour);
+    painter.drawCircle(static_cast<float>(position.x), static_cast<float>(position.y),
+                       static_cast<float>(radius));
+}
+
+// This disc is the first side (A), `disc` the second (B); the normal points
+// from B towards A. Without a list the test only answers and makes no points.
+bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
+    DiscBody& other = static_cast<DiscBody&>(disc);
+    const double dx = other.position.x - position.x;
+    const double dy = other.position.y - position.y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    const double gap = distance - radius - other.radius;
+    if (gap > contactTolerance) return false;
+    if (list == nullptr) return true;
+
+    const Vector2 v = position - other.position;
+    const double length = v.length();
+    const Vector2 n = length == 0.0 ? coincidentNormal : Vector2(v.x / length, v.y / length);
+    const Vector2 armA(n.x * -radius, n.y * -radius);
+    auto* pointA = ContactPoint::make(*this, +1, armA, n, cellFor(armA));
+    const Vector2 armB(n.x * other.radius, n.y * other.radius);
+    auto* pointB = ContactPoint::make(other, -1, armB, n, other.cellFor(armB));
+    const double overlap = ContactGeometry::lensOverlap(gap, distance, radius, other.radius);
+    list->emplace_back(pointA, pointB, overlap);
+    return true;
+}
+
+// Without a list the test only answers and makes no points.
+bool DiscBody::collideWithBorder(Body& border, ContactList* list) {
+    BorderBody& wall = static_cast<BorderBody&>(border);
+    const Vector2& w = wall.position;
+    const Vector2& n = wall.normal;
+    const double s = (position.y - w.y) * n.y + (position.x - w.x) * n.x;
+    const double gap = s - radius;
+    if (gap > contactTolerance) return false;
+    if (list == nullptr) return true;
+
+    const Vector2 arm(n.x * -radius, n.y * -radius);
+    auto* discPoint = ContactPoint::make(*this, +1, arm, n, cellFor(arm));
+    auto* wallPoint = ContactPoint::make(wall, -1, Vector2(0.0, 0.0), n, -1);
+    const double overlap = ContactGeometry::chordOverlap(gap, radius, s);
+    list->emplace_back(discPoint, wallPoint, overlap);
+    return true;
+}
+
+bool DiscBody::collide(Body& other, ContactList* list) { return other.collideWithDisc(*this, list); }
+
+void DiscBody::computeMass(double density) { mass = radius * radius * density * pi; }
+
+void DiscBody::computeInertia() { inertia = radius * mass * radius * 0.5; }
+
+bool DiscBody::isDisc() { return true; }
+
+void DiscBody::updateGeometry() {
+    const double reach = boundsMargin + radius;
+    boxMin = Vector2(position.x - reach, position.y - reach);
+    boxMax = Vector2(position.x + reach, position.y + reach);
+}
+
+void DiscBody::senseContact(ContactPoint& point) {
+    if (point.cell < 0 || point.cell >= sensorCount) return;
+    double& value = sensors[static_cast<std::size_t>(point.cell)];
+    value = value + point.force / sensorScale;
+    if (value > 1.0) value = 1.0;
+}
+
+// The rim counts as inside. The offset is written even on a miss.
+bool DiscBody::pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) {
+    const Vector2 d = worldPoint - position;
+    grabOffset = d;
+    if (d.x * d.x + d.y * d.y > radius * radius) return false;
+    const double c = std::cos(-angle);
+    const double s = std::sin(-angle);
+    grabOffset = Vector2(c * d.x - s * d.y, c * d.y + s * d.x);
+    picked = this;
+    return true;
+}
+
+int DiscBody::cellFor(const Vector2& rimVector) const {
+    if (sensorCount == 0) return -1;
+    const double t = turnFraction(std::atan2(rimVector.y, rimVector.x), cellOffset + angle);
+    return static_cast<int>(std::floor(t * sensorCount));
+}

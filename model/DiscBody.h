@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "model/Body.h"
+
+class BorderBody;
+
+// A rigid disc, optionally with a ring of touch cells around its rim. It builds
+// the disc–disc and disc–border contacts itself; a disc–capsule pair is handed
+// to the capsule.
+class DiscBody : public Body {
+public:
+    DiscBody(double radius, double x, double y, const std::string& name, int cells,
+             double cellOffset, double sensorScale, Colour lineColour, Colour fillColour);
+
+    void draw(Painter& painter) override;
+    bool collideWithDisc(Body& disc, ContactList* list) override;
+    bool collideWithBorder(Body& border, ContactList* list) override;
+    bool collide(Body& other, ContactList* list) override;
+    void computeMass(double density) override;
+    void computeInertia() override;
+    bool isDisc() override;
+    void updateGeometry() override;
+    void senseContact(ContactPoint& point) override;
+    bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) override;
+
+    // The touch cell hit by a contact at `rimVector` from the centre, -1 when
+    // the disc has no cells.
+    int cellFor(const Vector2& rimVector) const;
+
+    double radius;
+    double cellOffset;  // where cell 0 starts, relative to `angle`
+};

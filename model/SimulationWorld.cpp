@@ -1,0 +1,31 @@
+#include "model/SimulationWorld.h"
+
+#include <cstdio>
+
+#include "draw/Painter.h"
+
+namespace {
+constexpr double defaultTimeStep = 0.02;
+}
+
+SimulationWorld::SimulationWorld() : mouseX(0.0f), mouseY(0.0f), stepCount(0) {}
+
+SimulationWorld::~SimulationWorld() = default;
+
+double SimulationWorld::timeStep() { return defaultTimeStep; }
+
+void SimulationWorld::draw(Painter& painter) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Step: %u", static_cast<unsigned>(stepCount));
+    painter.showStatus(text, 0);
+}
+
+void SimulationWorld::setMousePosition(float x, float y) {
+    mouseX = x;
+    mouseY = y;
+}
+
+void SimulationWorld::leftButtonDown(float x, float y) { setMousePosition(x, y); }
+void SimulationWorld::rightButtonDown(float x, float y) { setMousePosition(x, y); }
+void SimulationWorld::leftButtonUp(float x, float y) { setMousePosition(x, y); }
+void SimulationWorld::rightButtonUp(float x, float y) { setMousePosition(x, y); }

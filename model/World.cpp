@@ -1,0 +1,196 @@
+#include "model/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/Painter.h"
+#include "model/Body.h"
+
+namespace {
+constexpr double defaultStepLength = 0.02;
+
+struct MinX {
+    double operator()(const Body* b) const { return b->boxMin.x; }
+};
+struct MinY {
+    double operator()(const Body* b) const { return b->boxMin.y; }
+};
+
+// Straight insertion sort, stable: the lists stay nearly sorted between steps,
+// so most entries are compared with one neighbour and stay put.
+template <typename Key>
+void insertionSort(std::vector<Body*>& list, Key key) {
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        Body* entry = list[i];
+        const double k = key(entry);
+        std::size_t j = i;
+        while (j > 0 && key(list[j - 1]) > k) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = entry;
+    }
+}
+}  // namespace
+
+World::World() : stepLength(defaultStepLength) {
+    // Made once `contacts` exists, since it binds to it.
+    solver = std::make_unique<ContactSolver>(contacts);
+}
+
+World::~World() {
+    solver.reset();
+    for (auto& body : bodies) body.reset();
+    bodies.clear();
+}
+
+double World::timeStep() { return stepLength; }
+
+Body* World::addBody(std::unique_ptr<Body> body) {
+    Body* b = body.get();
+    b->worldIndex = bodies.size();
+    bodies.push_back(std::move(body));
+    b->attachToWorld(*this);
+    sweepX.push_back(b);
+    sweepY.push_back(b);
+    return b;
+}
+
+void World::step() {
+    // Clock.
+    time += stepLength;
+    ++stepCount;
+
+    // Forget the previous step's contacts.
+    for (auto& body : bodies) body->clearContacts();
+    contacts.clear();
+
+    // Broad and narrow phase.
+    findContacts();
+    hasContacts = !contacts.empty();
+
+    // Rows of the contact problem.
+    if (hasContacts) {
+        numberContacts();
+        solver->prepare();
+    }
+
+    // Mouse spring.
+    if (grabbedBody != nullptr) applyMouseSpring();
+
+    // Velocities from this step's forces alone.
+    for (auto& body : bodies) body->computeFreeVelocity(*solver);
+
+    // Contact forces.
+    if (hasContacts) solveContacts();
+
+    // Controllers.
+    controlBodies();
+
+    // Motion.
+    for (auto& body : bodies) body->integrate(stepLength);
+}
+
+void World::numberContacts() {
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        ContactPair& pair = contacts[i];
+        const int row = static_cast<int>(i);
+        pair.row = row;
+        pair.first->row = row;
+        if (pair.second != nullptr) pair.second->row = row;
+    }
+}
+
+void World::solveContacts() {
+    for (ContactPair& pair : contacts) {
+        pair.first->owner->addSolverTerms(*solver, *pair.first);
+        if (pair.second != nullptr) pair.second->owner->addSolverTerms(*solver, *pair.second);
+    }
+    solver->solve();
+    solver->writeBack();
+    for (auto& body : bodies) body->applyContactForces(contacts);
+}
+
+void World::draw(Painter& painter) {
+    SimulationWorld::draw(painter);
+    painter.setBrushColour(transparentColour);
+    for (auto& body : bodies) body->draw(painter);
+}
+
+void World::controlBodies() {
+    for (auto& body : bodies) body->control();
+}
+
+// Sweep and prune along x; the pairs that overlap along y as well go to the
+// pair tests in pair order, after every body's own internal contacts.
+void World::findContacts() {
+    sweepAlongX();
+    orderPairs();
+    for (const BodyPair& pair : overlaps) pair.first->collide(*pair.second, &contacts);
+}
+
+// A sweep along y over a list sorted by box minimum finds exactly the pairs
+// whose closed y intervals overlap, so each pair found along x has its y
+// intervals compared directly instead: the same set, without a second sweep
+// or a set lookup per pair.
+void World::sweepAlongX() {
+    insertionSort(sweepX, MinX());
+    overlaps.clear();
+    for (std::size_t i = 0; i < sweepX.size(); ++i) {
+        Body* a = sweepX[i];
+        for (std::size_t j = i + 1; j < sweepX.size(); ++j) {
+            Body* b = sweepX[j];
+            if (b->boxMin.x > a->boxMax.x) break;
+            if (b->boxMin.y <= a->boxMax.y && a->boxMin.y <= b->boxMax.y)
+                overlaps.emplace_back(a, b);
+        }
+        a->collideInternal(contacts);
+    }
+}
+
+void World::orderPairs() {
+    // sweepY keeps its order from step to step, as a sweep along y would.
+    insertionSort(sweepY, MinY());
+    // Each pair is met once, so sorting makes the set.
+    std::sort(overlaps.begin(), overlaps.end());
+}
+
+void World::leftButtonDown(float x, float y) {
+    setMousePosition(x, y);
+    grabAt(x, y);
+}
+
+void World::leftButtonUp(float x, float y) {
+    setMousePosition(x, y);
+    releaseGrab();
+}
+
+// The first body added that answers takes the grab; a miss changes nothing.
+void World::grabAt(float x, float y) {
+    const Vector2 p(x, y);
+    Vector2 offset(0.0, 0.0);
+    Body* picked = nullptr;
+    for (auto& body : bodies) {
+        if (body->pick(p, offset, picked)) {
+            grabbedBody = picked;
+            grabOffset = offset;
+            return;
+        }
+    }
+}
+
+void World::releaseGrab() { grabbedBody = nullptr; }
+
+// Pulls the grabbed point towards the pointer; no damping, no limit.
+void World::applyMouseSpring() {
+    Body& b = *grabbedBody;
+    const Vector2& g = grabOffset;
+    const double c = std::cos(b.angle);
+    const double s = std::sin(b.angle);
+    const Vector2 r(g.x * c - g.y * s, g.x * s + g.y * c);
+    const Vector2 anchor = b.position + r;
+    const Vector2 f(springConstant * (mouseX - anchor.x), springConstant * (mouseY - anchor.y));
+    const double tau = r.x * f.y - r.y * f.x;
+    b.torque += tau;
+    b.force += f;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/BodyPair.h"
+#include "model/ContactPair.h"
+#include "model/ContactSolver.h"
+#include "model/SimulationWorld.h"
+#include "math/Vector2.h"
+
+class Body;
+
+// The rigid-body world: owns the bodies and the contact solver, advances time
+// in fixed steps (broad phase, pair tests, solver) and lets the mouse drag a
+// body with a spring.
+class World : public SimulationWorld {
+public:
+    static constexpr double springConstant = 5.0;  // mouse spring, force per unit distance
+
+    World();
+    ~World() override;
+
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    double timeStep() override;
+    void step() override;
+    void draw(Painter& painter) override;
+    void leftButtonDown(float x, float y) override;
+    void leftButtonUp(float x, float y) override;
+
+    // Fills `contacts`: the broad phase, then the bodies' pair tests.
+    virtual void findContacts();
+    virtual void controlBodies();
+
+    // Takes ownership; returns the body for the caller's convenience.
+    Body* addBody(std::unique_ptr<Body> body);
+
+    void grabAt(float x, float y);
+    void releaseGrab();
+    void applyMouseSpring();
+
+    Body* grabbedBody = nullptr;  // may be a part of a compound body, not in `bodies`
+    Vector2 grabOffset;           // grab point in the grabbed body's own frame
+    std::unique_ptr<ContactSolver> solver;
+    std::vector<std::unique_ptr<Body>> bodies;
+    ContactList contacts;
+    double stepLength;
+    double time = 0.0;
+    bool hasContacts = false;
+    // Sorted by box minimum; the order carries over from step to step.
+    std::vector<Body*> sweepX;
+    std::vector<Body*> sweepY;
+    // The pairs overlapping along both axes, sorted into pair order; the
+    // storage is reused from step to step.
+    std::vector<BodyPair> overlaps;
+
+private:
+    void numberContacts();
+    void solveContacts();
+    void sweepAlongX();
+    void orderPairs();
+};

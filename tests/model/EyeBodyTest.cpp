@@ -1,0 +1,226 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
+#include "model/EyeBody.h"
+#include "support/MockPainter.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double degree = pi / 180.0;
+
+// The agent's eye: 7 cells of 15 degrees, looking a quarter turn left of
+// its parent's angle. The parent here sits at the origin with angle 0, so
+// the eye looks along +y.
+struct EyeBodyTest : testing::Test {
+    DiscBody parentDisc{0.1, 0.0, 0.0, "left body", 8, 0.0, 0.1, blackColour, transparentColour};
+    EyeBody eye{&parentDisc, 0.0, 0.0, pi / 2, 1.832595714594046, 7, ""};
+
+    // A disc straight ahead at distance 2 that subtends +-halfAngle.
+    std::unique_ptr<DiscBody> discAhead(double halfAngle, double bearing = 0.0) {
+        const double dist = 2.0;
+        return std::make_unique<DiscBody>(dist * std::sin(halfAngle), -dist * std::sin(bearing),
+                                          dist * std::cos(bearing), "", 0, 0.0, 0.5, blackColour,
+                                          transparentColour);
+    }
+
+    void expectCells(const std::vector<double>& expected) {
+        ASSERT_EQ(eye.sensors.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(eye.sensors[i], expected[i], 1e-12) << "cell " << i;
+        }
+    }
+};
+
+TEST_F(EyeBodyTest, IntervalsMarkTheCoveredFractionOfEachCell) {
+    struct Case {
+        const char* what;
+        double from, to;  // degrees from the viewing direction
+        std::vector<double> cells;
+    };
+    const Case cases[] = {
+        {"+-5 straight ahead", -5, 5, {0, 0, 0, 10.0 / 15, 0, 0, 0}},
+        {"+-10 straight ahead", -10, 10, {0, 0, 1.0 / 6, 1, 1.0 / 6, 0, 0}},
+        {"clipped at the field's edge", -60, -50, {1.0 / 6, 0, 0, 0, 0, 0, 0}},
+        {"past the other edge", 50, 60, {0, 0, 0, 0, 0, 0, 1.0 / 6}},
+        {"wider than the field", -80, 80, {1, 1, 1, 1, 1, 1, 1}},
+        {"behind the eye", 170, 190, {0, 0, 0, 0, 0, 0, 0}},
+        {"behind, wrapped below the field", -190, -170, {0, 0, 0, 0, 0, 0, 0}},
+        {"wholly clockwise of the field", -80, -60, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eye.clearContacts();
+        eye.markInterval(c.from * degree, c.to * degree);
+        expectCells(c.cells);
+    }
+}
+
+TEST_F(EyeBodyTest, DiscsSeenInOneCellAddUpAndSaturate) {
+    auto left = discAhead(2.5 * degree, -3 * degree);
+    auto right = discAhead(2.5 * degree, 3 * degree);
+    EXPECT_FALSE(eye.collideWithDisc(*left, nullptr));
+    EXPECT_FALSE(eye.collideWithDisc(*right, nullptr));
+    expectCells({0, 0, 0, 10.0 / 15, 0, 0, 0});
+    auto big = discAhead(5 * degree);
+    eye.collideWithDisc(*big, nullptr);
+    expectCells({0, 0, 0, 1, 0, 0, 0});
+    EXPECT_EQ(eye.sensors[3], 1.0);
+    eye.clearContacts();
+    expectCells({0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST_F(EyeBodyTest, SeesDiscsByBearingFromItsParentsAngle) {
+    auto ahead = discAhead(10 * degree);
+    eye.collideWithDisc(*ahead, nullptr);
+    expectCells({0, 0, 1.0 / 6, 1, 1.0 / 6, 0, 0});
+
+    // Turning the parent by a cell's width moves the view one cell on.
+    eye.clearContacts();
+    parentDisc.angle = -15 * degree;
+    eye.collideWithDisc(*ahead, nullptr);
+    expectCells({0, 0, 0, 1.0 / 6, 1, 1.0 / 6, 0});
+
+    // Behind the eye nothing is seen.
+    eye.clearContacts();
+    parentDisc.angle = pi;
+    eye.collideWithDisc(*ahead, nullptr);
+    expectCells({0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST_F(EyeBodyTest, NeverSeesItsOwnParent) {
+    parentDisc.radius = 0.5;
+    EXPECT_FALSE(eye.collideWithDisc(parentDisc, nullptr));
+    expectCells({0, 0, 0, 0, 0, 0, 0});
+
+    CapsuleBody capsule(0.3, 0.1, 0.0, 0.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
+    EyeBody capsuleEye(&capsule, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+    EXPECT_FALSE(capsuleEye.collideWithCapsule(capsule, nullptr));
+    for (double v : capsuleEye.sensors) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(EyeBodyTest, ACapsuleAcrossTheViewCoversBothEndsAndTheirCaps) {
+    CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
+    ContactList list;
+    EXPECT_FALSE(eye.collideWithCapsule(capsule, &list));
+    EXPECT_TRUE(list.empty());
+    const double edge = (std::atan(0.5 / 2.0) + std::asin(0.1 / std::sqrt(4.25))) / degree;
+    const double side = (edge - 7.5) / 15.0;
+    expectCells({0, 0, side, 1, side, 0, 0});
+}
+
+TEST_F(EyeBodyTest, ACapsulePointingAtTheEyeIsAsWideAsItsNearerCap) {
+    // Ends 1.5 and 2.5 away on the same bearing: the nearer cap sets both bounds.
+    CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);
+    eye.collideWithCapsule(capsule, nullptr);
+    const double half = std::asin(0.1 / 1.5) / degree;
+    expectCells({0, 0, 0, 2 * half / 15, 0, 0, 0});
+}
+
+TEST_F(EyeBodyTest, ACapsuleAcrossTheBackwardDirectionIsNotSeen) {
+    // The ends lie at bearings of about +-170 degrees; the capsule spans the
+    // short way round behind the eye, not the long way through the field.
+    CapsuleBody capsule(0.35, 0.05, 0.0, -2.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
+    eye.collideWithCapsule(capsule, nullptr);
+    expectCells({0, 0, 0, 0, 0, 0, 0});
+}
+
+// From inside a disc, or nearer to a capsule's end than its radius, the
+// object covers a half-plane around its bearing: blocked, never NaN.
+TEST_F(EyeBodyTest, AnEyeInsideWhatItSeesIsBlocked) {
+    DiscBody around(0.5, 0.0, 0.1, "", 0, 0.0, 0.5, blackColour, transparentColour);
+    eye.collideWithDisc(around, nullptr);
+    expectCells({1, 1, 1, 1, 1, 1, 1});
+
+    eye.clearContacts();
+    DiscBody onTop(0.5, 0.0, 0.0, "", 0, 0.0, 0.5, blackColour, transparentColour);
+    eye.collideWithDisc(onTop, nullptr);
+    for (double v : eye.sensors) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
+
+    eye.clearContacts();
+    CapsuleBody capsule(0.5, 0.1, 0.0, 0.55, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);
+    eye.collideWithCapsule(capsule, nullptr);
+    expectCells({1, 1, 1, 1, 1, 1, 1});
+}
+
+TEST_F(EyeBodyTest, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
+    auto disc = discAhead(5 * degree);
+    CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);
+    BorderBody floor(0.0, 1.0, 0.0, -1.0, "upper border");
+    ContactList list;
+    EXPECT_FALSE(eye.collide(*disc, &list));
+    EXPECT_FALSE(disc->collide(eye, &list));
+    EXPECT_FALSE(eye.collide(capsule, &list));
+    EXPECT_FALSE(eye.collide(floor, &list));
+    EXPECT_FALSE(floor.collide(eye, &list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(eye.contactPoints.empty());
+    EXPECT_GT(eye.sensors[3], 10.0 / 15);
+}
+
+TEST_F(EyeBodyTest, TwoEyesPairedReportNoContact) {
+    DiscBody otherParent(0.1, 0.0, 1.0, "", 8, 0.0, 0.1, blackColour, transparentColour);
+    EyeBody other(&otherParent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+    ContactList list;
+    EXPECT_FALSE(eye.collide(other, &list));
+    EXPECT_FALSE(other.collide(eye, &list));
+    EXPECT_TRUE(list.empty());
+    expectCells({0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST_F(EyeBodyTest, CannotBePicked) {
+    Vector2 grab(5, 5);
+    Body* picked = nullptr;
+    EXPECT_FALSE(eye.pick(Vector2(0, 0), grab, picked));
+    EXPECT_EQ(picked, nullptr);
+    EXPECT_EQ(grab, Vector2(5, 5));
+}
+
+TEST_F(EyeBodyTest, DrawsOneRayPerCellThenTheCellBoundaries) {
+    parentDisc.position = Vector2(1.0, 1.0);
+    eye.sensors[3] = 1.0;   // the middle cell looks straight up
+    eye.sensors[0] = 0.25;
+    testing::NiceMock<MockPainter> painter;
+    std::vector<std::vector<float>> lines;
+    std::vector<Colour> pens;
+    ON_CALL(painter, drawLine).WillByDefault([&](float x1, float y1, float x2, float y2) {
+        lines.push_back({x1, y1, x2, y2});
+    });
+    ON_CALL(painter, setPenColour).WillByDefault([&](Colour c) { pens.push_back(c); });
+    EXPECT_CALL(painter, setBrushColour).Times(0);
+    EXPECT_CALL(painter, drawLine).Times(7 + 8);
+    eye.draw(painter);
+
+    ASSERT_EQ(pens.size(), 2u);
+    EXPECT_EQ(pens[0], Colour("orange"));
+    EXPECT_EQ(pens[1], Colour("papayaWhip"));
+    ASSERT_EQ(lines.size(), 15u);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line[0], 1.0f);
+        EXPECT_EQ(line[1], 1.0f);
+    }
+    EXPECT_NEAR(lines[3][2], 1.0, 1e-6);  // a full cell: a ray of length 2
+    EXPECT_NEAR(lines[3][3], 3.0, 1e-6);
+    EXPECT_EQ(lines[1][2], 1.0f);  // an empty cell: no length
+    EXPECT_EQ(lines[1][3], 1.0f);
+    const double ray0 = 90.0 - 52.5 + 7.5;  // cell 0's middle, clockwise of straight up
+    EXPECT_NEAR(lines[0][2], 1.0 + 0.5 * std::cos(ray0 * degree), 1e-6);
+    EXPECT_NEAR(lines[0][3], 1.0 + 0.5 * std::sin(ray0 * degree), 1e-6);
+    const double edge = 90.0 - 52.5;  // the first boundary
+    EXPECT_NEAR(lines[7][2], 1.0 + 2.0 * std::cos(edge * degree), 1e-6);
+    EXPECT_NEAR(lines[7][3], 1.0 + 2.0 * std::sin(edge * degree), 1e-6);
+    EXPECT_NEAR(lines[14][2], 1.0 + 2.0 * std::cos((180.0 - edge) * degree), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ProbeBody.h"
+#include "model/World.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::vector<std::string> collisions(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& entry : log)
+        if (entry.find(" collide ") != std::string::npos) out.push_back(entry);
+    return out;
+}
+
+struct Box {
+    Vector2 min;
+    Vector2 max;
+};
+
+struct PairingCase {
+    const char* what;
+    Box a;
+    Box b;
+    bool paired;
+};
+
+class BroadPhasePairing : public ::testing::TestWithParam<PairingCase> {};
+
+TEST_P(BroadPhasePairing, PairsBoxesOverlappingOnBothAxes) {
+    const PairingCase c = GetParam();
+    std::vector<std::string> log;
+    World world;
+    world.addBody(std::make_unique<ProbeBody>("a", log, c.a.min, c.a.max));
+    world.addBody(std::make_unique<ProbeBody>("b", log, c.b.min, c.b.max));
+    world.findContacts();
+    if (c.paired)
+        EXPECT_THAT(collisions(log), ElementsAre("a collide b")) << c.what;
+    else
+        EXPECT_THAT(collisions(log), IsEmpty()) << c.what;
+}
+
+constexpr double big = 1e7;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BroadPhasePairing,
+    ::testing::Values(
+        PairingCase{"overlap", {{0, 0}, {1, 1}}, {{0.5, 0.5}, {2, 2}}, true},
+        PairingCase{"touch along x", {{0, 0}, {1, 1}}, {{1, 0.5}, {2, 2}}, true},
+        PairingCase{"touch along y", {{0, 0}, {1, 1}}, {{0.5, 1}, {2, 2}}, true},
+        PairingCase{"touch at a corner", {{0, 0}, {1, 1}}, {{1, 1}, {2, 2}}, true},
+        PairingCase{"x only", {{0, 0}, {1, 1}}, {{0.5, 1.5}, {2, 2}}, false},
+        PairingCase{"y only", {{0, 0}, {1, 1}}, {{1.5, 0.5}, {2, 2}}, false},
+        PairingCase{"just apart in x", {{0, 0}, {1, 1}}, {{1.0000001, 0}, {2, 1}}, false},
+        PairingCase{"contained", {{0, 0}, {3, 3}}, {{1, 1}, {2, 2}}, true},
+        PairingCase{"unbounded box", {{-big, -big}, {big, big}}, {{100, -50}, {101, -49}}, true},
+        PairingCase{"second listed first", {{5, 5}, {6, 6}}, {{4, 4}, {5.5, 5.5}}, true}));
+
+TEST(BroadPhase, AnUnboundedBodyIsPairedWithEveryOtherOnce) {
+    std::vector<std::string> log;
+    World world;
+    world.addBody(std::make_unique<ProbeBody>("p", log, Vector2(5, 0), Vector2(6, 1)));
+    world.addBody(std::make_unique<ProbeBody>("q", log, Vector2(0, 5), Vector2(1, 6)));
+    world.addBody(
+        std::make_unique<ProbeBody>("all", log, Vector2(-big, -big), Vector2(big, big)));
+    world.addBody(std::make_unique<ProbeBody>("r", log, Vector2(-3, -3), Vector2(-2, -2)));
+    world.findContacts();
+    // Pair order is the order of addBody; each pair goes through its first body.
+    EXPECT_THAT(collisions(log), ElementsAre("p collide all", "q collide all", "all collide r"));
+}
+
+TEST(BroadPhase, ASingleBodyOnlyCollidesInternallyOncePerStep) {
+    std::vector<std::string> log;
+    World world;
+    world.addBody(std::make_unique<ProbeBody>("a", log));
+    log.clear();
+    world.step();
+    world.step();
+    EXPECT_THAT(log, ElementsAre("a clear", "a internal", "a free", "a control", "a integrate",
+                                 "a clear", "a internal", "a free", "a control", "a integrate"));
+}
+
+TEST(BroadPhase, InternalContactsComeFirstInSweepOrderThenPairsInPairOrder) {
+    std::vector<std::string> log;
+    World world;
+    Body* c = world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(2, 0), Vector2(3, 1)));
+    Body* a = world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(0, 0), Vector2(2.5, 1)));
+    Body* b = world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(1, 0), Vector2(1.9, 1)));
+    log.clear();
+    world.findContacts();
+    EXPECT_THAT(world.sweepX, ElementsAre(a, b, c));
+    EXPECT_THAT(world.sweepY, ElementsAre(c, a, b));  // equal keys keep their order
+    EXPECT_THAT(log, ElementsAre("a internal", "b internal", "c internal", "c collide a",
+                                 "a collide b"));
+}
+
+TEST(BroadPhase, SortIsStableAndNewBodiesWaitAtTheEnd) {
+    std::vector<std::string> log;
+    World world;
+    Body* a = world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(1, 1), Vector2(2, 2)));
+    Body* b = world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(0, 0), Vector2(1, 1)));
+    Body* c = world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(1, 1), Vector2(2, 2)));
+    world.findContacts();
+    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c));
+    // Now a and b swap keys with c tied to a: a must stay before c.
+    b->boxMin = Vector2(1, 1);
+    world.findContacts();
+    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c));
+
+    Body* d = world.addBody(std::make_unique<ProbeBody>("d", log, Vector2(-1, -1), Vector2(0, 0)));
+    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c, d));
+    EXPECT_THAT(world.sweepY.back(), d);
+    world.findContacts();
+    EXPECT_THAT(world.sweepX, ElementsAre(d, b, a, c));
+    EXPECT_THAT(world.sweepY.front(), d);
+}
+
+TEST(BroadPhase, ListsFollowMovingBodies) {
+    std::vector<std::string> log;
+    World world;
+    std::vector<Body*> bodies;
+    for (int i = 0; i < 6; ++i) {
+        const double x = i * 1.5;
+        bodies.push_back(world.addBody(std::make_unique<ProbeBody>(
+            std::string(1, static_cast<char>('a' + i)), log, Vector2(x, 0), Vector2(x + 1, 1))));
+    }
+    // Reverse the row: every body now starts where its mirror did.
+    for (int i = 0; i < 6; ++i) {
+        const double x = (5 - i) * 1.5;
+        bodies[i]->boxMin = Vector2(x, 10 - i);
+        bodies[i]->boxMax = Vector2(x + 1, 11 - i);
+    }
+    log.clear();
+    world.findContacts();
+    for (std::size_t i = 1; i < world.sweepX.size(); ++i) {
+        EXPECT_LE(world.sweepX[i - 1]->boxMin.x, world.sweepX[i]->boxMin.x);
+        EXPECT_LE(world.sweepY[i - 1]->boxMin.y, world.sweepY[i]->boxMin.y);
+    }
+    EXPECT_THAT(collisions(log), IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "model/BorderBody.h"
+#include "model/DiscBody.h"
+#include "model/World.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+Body* addDisc(World& world, double radius, double x, double y) {
+    return world.addBody(
+        std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, 1.0, blackColour, whiteColour));
+}
+
+TEST(WorldMouse, PressOnEmptySpaceGrabsNothing) {
+    World world;
+    world.addBody(std::make_unique<BorderBody>(0.0, 0.0, 0.0, 1.0, "bottom border"));
+    addDisc(world, 0.1, 1.0, 1.0);
+    world.leftButtonDown(3.0f, -1.0f);  // behind the floor: walls are never grabbed
+    EXPECT_EQ(world.grabbedBody, nullptr);
+    EXPECT_EQ(world.mouseX, 3.0f);
+    EXPECT_EQ(world.mouseY, -1.0f);
+    world.leftButtonUp(3.5f, 1.0f);
+    EXPECT_EQ(world.grabbedBody, nullptr);
+    EXPECT_EQ(world.mouseX, 3.5f);
+}
+
+TEST(WorldMouse, TheFirstBodyAddedUnderThePointerIsGrabbedUntilRelease) {
+    World world;
+    Body* under = addDisc(world, 0.5, 1.0, 1.0);
+    addDisc(world, 0.5, 1.2, 1.0);
+    world.leftButtonDown(1.1f, 1.0f);
+    EXPECT_EQ(world.grabbedBody, under);
+    EXPECT_NEAR(world.grabOffset.x, 0.1, 1e-7);
+    EXPECT_EQ(world.grabOffset.y, 0.0);
+
+    // A press that misses keeps the grab; a right press only moves the target.
+    world.leftButtonDown(5.0f, 3.0f);
+    EXPECT_EQ(world.grabbedBody, under);
+    world.rightButtonDown(2.0f, 2.0f);
+    world.rightButtonUp(2.5f, 2.5f);
+    EXPECT_EQ(world.grabbedBody, under);
+    EXPECT_EQ(world.mouseX, 2.5f);
+
+    world.leftButtonUp(2.0f, 2.0f);
+    EXPECT_EQ(world.grabbedBody, nullptr);
+}
+
+TEST(WorldMouse, RightAfterAPressTheSpringIsRelaxed) {
+    World world;
+    Body* d = addDisc(world, 0.5, 1.0, 1.0);
+    d->angle = 0.7;
+    world.leftButtonDown(1.25f, 0.875f);
+    ASSERT_EQ(world.grabbedBody, d);
+    world.applyMouseSpring();
+    EXPECT_NEAR(d->force.x, 0.0, 1e-14);
+    EXPECT_NEAR(d->force.y, 0.0, 1e-14);
+    EXPECT_NEAR(d->torque, 0.0, 1e-14);
+}
+
+struct SpringCase {
+    Vector2 grabOffset;
+    double angle;
+    Vector2 pointerFromAnchor;
+    Vector2 force;
+    double torque;
+};
+
+class MouseSpring : public ::testing::TestWithParam<SpringCase> {};
+
+TEST_P(MouseSpring, PullsTheGrabbedPointTowardsThePointer) {
+    const SpringCase c = GetParam();
+    World world;
+    Body* d = addDisc(world, 1.0, 2.0, 2.0);
+    d->angle = c.angle;
+    d->force = Vector2(1.0, -1.0);  // the spring adds to what is there
+    d->torque = 0.5;
+    world.grabbedBody = d;
+    world.grabOffset = c.grabOffset;
+    const Vector2 r(c.grabOffset.x * std::cos(c.angle) - c.grabOffset.y * std::sin(c.angle),
+                    c.grabOffset.x * std::sin(c.angle) + c.grabOffset.y * std::cos(c.angle));
+    world.setMousePosition(static_cast<float>(2.0 + r.x + c.pointerFromAnchor.x),
+                           static_cast<float>(2.0 + r.y + c.pointerFromAnchor.y));
+    world.applyMouseSpring();
+    EXPECT_NEAR(d->force.x, 1.0 + c.force.x, 1e-6);
+    EXPECT_NEAR(d->force.y, -1.0 + c.force.y, 1e-6);
+    EXPECT_NEAR(d->torque, 0.5 + c.torque, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MouseSpring,
+    ::testing::Values(SpringCase{{0.5, 0.0}, 0.0, {1.0, 0.0}, {5.0, 0.0}, 0.0},
+                      SpringCase{{0.0, 0.5}, 0.0, {1.0, 0.0}, {5.0, 0.0}, -2.5},
+                      SpringCase{{0.0, 0.0}, 1.0, {-0.5, 2.0}, {-2.5, 10.0}, 0.0},
+                      // The offset turns with the body: (0.5, 0) at a quarter turn is (0, 0.5).
+                      SpringCase{{0.5, 0.0}, pi / 2, {1.0, 0.0}, {5.0, 0.0}, -2.5},
+                      SpringCase{{0.5, 0.0}, pi, {0.0, 1.0}, {0.0, 5.0}, -2.5}));
+
+TEST(WorldMouse, StepAppliesTheSpringOnlyWhileGrabbing) {
+    World world;
+    Body* d = addDisc(world, 0.1, 1.0, 1.0);
+    world.leftButtonDown(1.0f, 1.0f);
+    world.setMousePosition(2.0f, 1.0f);
+    world.step();
+    EXPECT_NEAR(d->velocity.x, 5.0 * 1.0 / d->mass, 1e-12);
+    EXPECT_EQ(d->velocity.y, 0.0);
+    world.leftButtonUp(2.0f, 1.0f);
+    world.step();
+    EXPECT_EQ(d->velocity, Vector2(0.0, 0.0));
+}
+
+}  // namespace

@@ -21,6 +21,9 @@ public:
     static constexpr double maxDriveForce = 0.5;
     // The spring pulls with the full drive force at a fifth of maxRestLength.
     static constexpr double springStiffness = maxDriveForce / (maxRestLength * 0.2);
+    // The shape of the agent in every scene: discs of this radius, this far apart.
+    static constexpr double sceneAxisLength = 0.6;
+    static constexpr double sceneDiscRadius = 0.1;
 
     // A null controller gets a clock-seeded random walk.
     Agent(double x, double y, double angle, double axisLength, double discRadius,

@@ -1,18 +1,18 @@
 #include "scenario/OrbilonWorld.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
 #include "scenario/Agent.h"
 
 namespace {
+constexpr double boxWidth = 6.0;
+constexpr double boxHeight = 4.0;
+
 constexpr double agentX = 2.5;
 constexpr double agentY = 1.5;
 constexpr double agentAngle = 0.0;
-constexpr double agentAxisLength = 0.6;
-constexpr double agentDiscRadius = 0.1;
 
 // Radius, x and y of each free disc, in single precision: the scene starts
 // from these numbers widened to double.
@@ -20,8 +20,6 @@ constexpr float freeDiscs[6][3] = {
     {0.1f, 5.0f, 3.0f},  {0.2f, 0.4f, 0.6f},   {0.1f, 0.8f, 0.9f},
     {0.2f, 1.7f, 2.8f},  {0.25f, 4.7f, 2.5f},  {0.1f, 3.5f, 1.0f},
 };
-constexpr double freeDiscCellOffset = 0.0;
-constexpr double freeSensorScale = 0.5;
 
 constexpr float capsuleHalfLength = 0.3f;
 constexpr float capsuleRadius = 0.1f;
@@ -31,24 +29,24 @@ constexpr double degree = 0.017453292519943295;
 constexpr double capsuleAngle = 10.0 * degree;
 }  // namespace
 
+SceneFile OrbilonWorld::scene() {
+    SceneFile scene(boxWidth, boxHeight);
+    scene.addAgent(agentX, agentY, agentAngle);
+    for (const auto& disc : freeDiscs) {
+        scene.addDisc(static_cast<double>(disc[0]), static_cast<double>(disc[1]),
+                      static_cast<double>(disc[2]));
+    }
+    scene.addCapsule(static_cast<double>(capsuleHalfLength), static_cast<double>(capsuleRadius),
+                     capsuleX, static_cast<double>(capsuleY), capsuleAngle);
+    return scene;
+}
+
 OrbilonWorld::OrbilonWorld() : OrbilonWorld(nullptr) {}
 
 OrbilonWorld::OrbilonWorld(std::unique_ptr<Controller> controller) {
-    addBody(std::make_unique<BorderBody>(0.0, 2.0, 1.0, 0.0, "left border"));
-    addBody(std::make_unique<BorderBody>(6.0, 2.0, -1.0, 0.0, "right border"));
-    addBody(std::make_unique<BorderBody>(3.0, 0.0, 0.0, 1.0, "bottom border"));
-    addBody(std::make_unique<BorderBody>(3.0, 4.0, 0.0, -1.0, "upper border"));
-    addBody(std::make_unique<Agent>(agentX, agentY, agentAngle, agentAxisLength, agentDiscRadius,
-                      std::move(controller)));
-    for (const auto& disc : freeDiscs) {
-        addBody(std::make_unique<DiscBody>(static_cast<double>(disc[0]), static_cast<double>(disc[1]),
-                             static_cast<double>(disc[2]), "", 0, freeDiscCellOffset,
-                             freeSensorScale, blackColour, transparentColour));
-    }
-    addBody(std::make_unique<CapsuleBody>(static_cast<double>(capsuleHalfLength),
-                            static_cast<double>(capsuleRadius), capsuleX,
-                            static_cast<double>(capsuleY), capsuleAngle, "capsule 1", 0, 0,
-                            freeSensorScale, blackColour, transparentColour));
+    std::vector<std::unique_ptr<Controller>> controllers;
+    controllers.push_back(std::move(controller));
+    scene().build(*this, std::move(controllers));
 }
 
 OrbilonWorld::~OrbilonWorld() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "scenario/Controller.h"
+#include "scenario/SceneFile.h"
 #include "model/World.h"
 
 class Agent;
@@ -19,6 +20,9 @@ public:
     ~OrbilonWorld() override;
 
     static constexpr std::size_t agentIndex = 4;
+
+    // The scene's numbers; scenes/orbilon.txt holds the same.
+    static SceneFile scene();
 
     Agent& agent();
 };

@@ -4,7 +4,7 @@
 
 #include "model/DiscBody.h"
 #include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
+#include "model/World.h"
 
 void StateHash::add(double value) {
     std::uint64_t bits = 0;
@@ -25,12 +25,15 @@ void StateHash::add(const Body& body) {
     for (double cell : body.sensors) add(cell);
 }
 
-void StateHash::add(OrbilonWorld& world) {
+void StateHash::add(const World& world) {
     for (const auto& body : world.bodies) add(*body);
-    Agent& agent = world.agent();
-    add(agent.leftDisc());
-    add(agent.rightDisc());
-    add(agent.restLength);
-    add(agent.driveForce[0]);
-    add(agent.driveForce[1]);
+    for (const auto& body : world.bodies) {
+        const auto* agent = dynamic_cast<const Agent*>(body.get());
+        if (agent == nullptr) continue;
+        add(*agent->discs[0]);
+        add(*agent->discs[1]);
+        add(agent->restLength);
+        add(agent->driveForce[0]);
+        add(agent->driveForce[1]);
+    }
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 class Body;
-class OrbilonWorld;
+class World;
 
 // FNV-1a over the exact bits of simulation state: equal hashes mean
 // bit-identical states (short of a collision).
@@ -11,8 +11,8 @@ class StateHash {
 public:
     void add(double value);
     void add(const Body& body);
-    // Every body of the scene, the agent's discs included.
-    void add(OrbilonWorld& world);
+    // Every body of the world, then each agent's discs and commands.
+    void add(const World& world);
     std::uint64_t value() const { return hash; }
 
 private:

@@ -1,5 +1,5 @@
-// Runs the scene without a window: orbilon_headless STEPS SEED.
-// Prints the stepping rate and the agent's final pose.
+// Runs the scene without a window: orbilon_headless STEPS SEED [SCENE_FILE].
+// Prints the stepping rate and each agent's final pose.
 
 #include <chrono>
 #include <cinttypes>
@@ -9,9 +9,15 @@
 #include <limits>
 #include <memory>
 
+#include <string>
+#include <vector>
+
+#include "model/World.h"
 #include "scenario/Agent.h"
+#include "scenario/FileFormatError.h"
 #include "scenario/OrbilonWorld.h"
 #include "scenario/RandomWalkController.h"
+#include "scenario/SceneFile.h"
 
 namespace {
 
@@ -19,10 +25,12 @@ constexpr int usageStatus = 2;
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s STEPS SEED\n"
-                 "  STEPS  number of steps to run (0 or more)\n"
-                 "  SEED   seed of the agent's random walk (1 or more; 0 seeds from the "
-                 "clock)\n",
+                 "usage: %s STEPS SEED [SCENE_FILE]\n"
+                 "  STEPS       number of steps to run (0 or more)\n"
+                 "  SEED        seed of the agents' random walks (1 or more; 0 seeds from the "
+                 "clock)\n"
+                 "  SCENE_FILE  the scene to run (docs/scene-format.md); without it, the "
+                 "program's scene\n",
                  program);
     return usageStatus;
 }
@@ -45,7 +53,7 @@ bool parseCount(const char* text, std::uint64_t max, std::uint64_t& value) {
 
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "orbilon_headless";
-    if (argc != 3) return usage(program);
+    if (argc != 3 && argc != 4) return usage(program);
     std::uint64_t steps = 0;
     std::uint64_t seed = 0;
     if (!parseCount(argv[1], std::numeric_limits<std::uint64_t>::max(), steps) ||
@@ -53,20 +61,45 @@ int main(int argc, char** argv) {
         return usage(program);
     }
 
-    OrbilonWorld world(std::make_unique<RandomWalkController>(
-        Agent::inputCount, Agent::outputCount, static_cast<std::uint32_t>(seed)));
+    // Without a file, the program's scene exactly as the program builds it.
+    std::unique_ptr<World> world;
+    std::vector<Agent*> agents;
+    const auto walk = [seed] {
+        return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
+                                                      static_cast<std::uint32_t>(seed));
+    };
+    if (argc == 4) {
+        try {
+            const SceneFile scene = SceneFile::load(argv[3]);
+            world = std::make_unique<World>();
+            std::vector<std::unique_ptr<Controller>> controllers;
+            for (std::size_t i = 0; i < scene.agents.size(); ++i) controllers.push_back(walk());
+            agents = scene.build(*world, std::move(controllers));
+        } catch (const FileFormatError& e) {
+            std::fprintf(stderr, "%s: %s\n", program, e.what());
+            return usageStatus;
+        }
+    } else {
+        auto scene = std::make_unique<OrbilonWorld>(walk());
+        agents.push_back(&scene->agent());
+        world = std::move(scene);
+    }
 
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t i = 0; i < steps; ++i) world.step();
+    for (std::uint64_t i = 0; i < steps; ++i) world->step();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     const double seconds = elapsed.count();
     const double rate = seconds > 0.0 ? static_cast<double>(steps) / seconds : 0.0;
-    Agent& agent = world.agent();
     std::printf("steps: %" PRIu64 "\n", steps);
     std::printf("seconds: %.6f\n", seconds);
     std::printf("steps per second: %.0f\n", rate);
-    std::printf("agent pose: x %.17g y %.17g angle %.17g\n", agent.position.x, agent.position.y,
-                agent.angle);
+    std::printf("bodies: %zu\n", world->bodies.size());
+    // 17 significant digits read back as the same doubles.
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        const std::string label = i == 0 ? "agent" : "agent " + std::to_string(i + 1);
+        std::printf("%s pose: x %.17g y %.17g angle %.17g\n", label.c_str(), agents[i]->position.x,
+                    agents[i]->position.y, agents[i]->angle);
+    }
     return 0;
 }

@@ -99,7 +99,9 @@ void CairoPainter::fillAndStroke() {
 }
 
 void CairoPainter::drawCircle(float x, float y, float radius) {
-    const int r = static_cast<int>(static_cast<double>(radius) * scale);
+    // x grows to the right here, so the length along x is the radius times
+    // the scale, truncated as the window's painter does.
+    const int r = deviceLengthX(radius);
     const int cx = deviceX(x);
     const int cy = deviceY(y);
     if (r <= 0) return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/DiscBody.h"
+#include "model/EyeBody.h"
 #include "scenario/Agent.h"
 #include "model/World.h"
 
@@ -35,5 +36,15 @@ void StateHash::add(const World& world) {
         add(agent->restLength);
         add(agent->driveForce[0]);
         add(agent->driveForce[1]);
+    }
+}
+
+void StateHash::addEyes(const World& world) {
+    for (const auto& body : world.bodies) {
+        const auto* agent = dynamic_cast<const Agent*>(body.get());
+        if (agent == nullptr) continue;
+        for (const auto& eye : agent->eyes) {
+            for (double cell : eye->sensors) add(cell);
+        }
     }
 }

@@ -13,6 +13,9 @@ public:
     void add(const Body& body);
     // Every body of the world, then each agent's discs and commands.
     void add(const World& world);
+    // Each agent's eye cells, which nothing in add(world) depends on when the
+    // agent's controller ignores its inputs.
+    void addEyes(const World& world);
     std::uint64_t value() const { return hash; }
 
 private:

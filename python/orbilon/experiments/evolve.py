@@ -1,0 +1,106 @@
+"""Evolving a LinearController on the cluster, generation by generation."""
+
+import os
+
+import numpy as np
+import pandas as pd
+
+import orbilon
+
+from .episodes import (OUTPUTS, PARAMETERS, check_task, controller_from_vector, progress_bar,
+                       run_episodes)
+from .es import EvolutionStrategy
+from .results import ResultsTable
+
+EPISODES_FILE = "episodes.csv"
+FITNESS_FILE = "fitness.csv"
+BEST_FILE = "best.controller"
+# The search starts from a controller that ignores its inputs and holds every
+# output halfway, so each drive and the spring have room to move both ways.
+START_BIAS = 0.5
+
+
+def start_vector():
+    vector = np.zeros(PARAMETERS)
+    vector[-OUTPUTS:] = START_BIAS
+    return vector
+
+
+def fitness_row(generation, member_fitness):
+    population = member_fitness[1:]
+    return {"generation": generation, "mean": population.mean(), "std": population.std(),
+            "min": population.min(), "max": population.max(), "centre": member_fitness[0]}
+
+
+def _write_atomically(path, write):
+    temporary = path + ".part"
+    write(temporary)
+    os.replace(temporary, path)
+
+
+class Evolution:
+    """An evolution's arguments and its results table, opened before any work.
+
+    Writes out_dir/episodes.csv (every episode, resumable), out_dir/fitness.csv
+    and out_dir/best.controller (the member with the best mean fitness so far).
+    The number of generations may grow between runs: earlier ones are reused.
+    """
+
+    def __init__(self, out_dir, task="explore", population=32, episodes=4, steps=1000,
+                 sigma=0.1, learning_rate=0.05, seed=0):
+        check_task(task)
+        for name, value in (("episodes", episodes), ("steps", steps)):
+            if value < 1:
+                raise ValueError(f"{name} must be at least 1, got {value}")
+        if not sigma > 0:
+            raise ValueError(f"sigma must be positive, got {sigma}")
+        self.strategy = EvolutionStrategy(start_vector(), population, sigma, learning_rate, seed)
+        self.out_dir, self.task, self.episodes, self.steps = out_dir, task, episodes, steps
+        self.members = population + 1
+        arguments = {"kind": "evolve", "task": task, "population": population,
+                     "episodes": episodes, "steps": steps, "sigma": sigma,
+                     "learning_rate": learning_rate, "seed": seed, "start_bias": START_BIAS,
+                     "orbilon": orbilon.__version__}
+        self.table = ResultsTable(os.path.join(out_dir, EPISODES_FILE), arguments)
+
+    def run(self, cluster, generations, batch_size=None, progress=True):
+        """Runs the generations not yet in the table; returns fitness per generation."""
+        if generations < 1:
+            raise ValueError(f"generations must be at least 1, got {generations}")
+        strategy, table, members, episodes = self.strategy, self.table, self.members, self.episodes
+        per_generation = members * episodes
+        total = generations * per_generation
+        rows, best = [], (-np.inf, None, None)
+        with progress_bar(total, min(len(table.done), total), progress,
+                          f"evolve {self.task}") as bar:
+            for generation in range(generations):
+                candidates = strategy.ask(generation)
+                seeds = strategy.episode_seeds(generation, episodes)
+                first = generation * per_generation
+                plan = pd.DataFrame({
+                    "episode": np.arange(first, first + per_generation, dtype=np.int64),
+                    "generation": generation, "task": self.task,
+                    "controller": np.repeat(np.arange(members), episodes),
+                    "seed": np.tile(seeds, members)})
+                done = run_episodes(cluster, table, plan, candidates, self.steps, batch_size, bar)
+                fitness = done["fitness"].to_numpy().reshape(members, episodes).mean(axis=1)
+                strategy.tell(generation, fitness)
+                winner = int(np.argmax(fitness))
+                if fitness[winner] > best[0]:
+                    best = (fitness[winner], generation, candidates[winner])
+                row = fitness_row(generation, fitness)
+                row["best_so_far"] = best[0]
+                rows.append(row)
+                summary = pd.DataFrame(rows)
+                _write_atomically(os.path.join(self.out_dir, FITNESS_FILE),
+                                  lambda p: summary.to_csv(p, index=False, lineterminator="\n"))
+                _write_atomically(os.path.join(self.out_dir, BEST_FILE),
+                                  lambda p: controller_from_vector(best[2]).save(p))
+                bar.set_postfix(generation=generation, mean=f"{row['mean']:.2f}",
+                                best=f"{best[0]:.2f}")
+        return pd.DataFrame(rows)
+
+
+def evolve(cluster, out_dir, generations=30, batch_size=None, progress=True, **arguments):
+    """Runs (or resumes) an evolution; see Evolution for the arguments."""
+    return Evolution(out_dir, **arguments).run(cluster, generations, batch_size, progress)

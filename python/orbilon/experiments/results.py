@@ -1,0 +1,100 @@
+"""Results tables on disk that survive a stop at any moment.
+
+A table is a CSV file whose first line records the arguments that produced
+it. Each finished batch of episodes is appended in one write and synced, so a
+stop loses at most the batch in flight and at worst leaves a last line cut
+short; opening the table again drops that line and carries on.
+"""
+
+import io
+import json
+import os
+
+import pandas as pd
+
+MARK = "# orbilon.experiments "
+COLUMNS = ["episode", "generation", "task", "controller", "seed", "fitness"]
+DTYPES = {"episode": "int64", "generation": "int64", "task": "object", "controller": "int64",
+          "seed": "int64", "fitness": "float64"}
+
+
+class ResultsError(Exception):
+    """A results file that cannot be used for this run (bad or foreign)."""
+
+
+def _describe_difference(mine, theirs):
+    keys = sorted(set(mine) | set(theirs))
+    changed = [k for k in keys if mine.get(k) != theirs.get(k)]
+    return ", ".join(changed) or "format"
+
+
+class ResultsTable:
+    """Episodes already done for one set of arguments, and the file they go to."""
+
+    def __init__(self, path, arguments):
+        self.path = os.fspath(path)
+        self.arguments = arguments
+        self._header = MARK + json.dumps(arguments, sort_keys=True, separators=(",", ":"))
+        if os.path.exists(self.path):
+            self.done = self._read_existing()
+        else:
+            self.done = pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})
+            self._create()
+
+    def _create(self):
+        directory = os.path.dirname(self.path)
+        if directory:
+            os.makedirs(directory, exist_ok=True)
+        with open(self.path, "w", encoding="utf-8") as f:
+            f.write(self._header + "\n" + ",".join(COLUMNS) + "\n")
+            f.flush()
+            os.fsync(f.fileno())
+
+    def _read_existing(self):
+        try:
+            with open(self.path, "rb") as f:
+                raw = f.read()
+        except OSError as e:
+            raise ResultsError(f"cannot read results file {self.path}: {e.strerror}") from e
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            raise ResultsError(f"{self.path} is not a results table of orbilon.experiments") from None
+        # A stop in the middle of a write leaves a line without its newline.
+        complete = text[: text.rfind("\n") + 1]
+        lines = complete.split("\n")
+        if not lines[0].startswith(MARK) or len(lines) < 3 or lines[1] != ",".join(COLUMNS):
+            raise ResultsError(f"{self.path} is not a results table of orbilon.experiments")
+        try:
+            theirs = json.loads(lines[0][len(MARK):])
+        except ValueError:
+            raise ResultsError(f"{self.path} has a damaged first line") from None
+        if lines[0] != self._header:
+            raise ResultsError(
+                f"{self.path} was written by a run with other arguments "
+                f"(differs in: {_describe_difference(self.arguments, theirs)}); "
+                "give another results file or remove this one")
+        try:
+            done = pd.read_csv(io.StringIO("\n".join(lines[1:])), float_precision="round_trip",
+                               dtype=DTYPES)
+        except (ValueError, pd.errors.ParserError) as e:
+            raise ResultsError(f"{self.path} has a damaged line: {e}") from None
+        if len(complete) != len(raw):
+            with open(self.path, "r+b") as f:
+                f.truncate(len(complete.encode("utf-8")))
+        return done.drop_duplicates("episode", keep="first").reset_index(drop=True)
+
+    def done_episodes(self):
+        return set(self.done["episode"].tolist())
+
+    def append(self, rows):
+        """Writes one finished batch (a DataFrame with the table's columns)."""
+        rows = rows[COLUMNS]
+        # repr of a float reads back to the same bits, so a resumed run
+        # continues from exactly the numbers it stopped with.
+        text = rows.to_csv(header=False, index=False, lineterminator="\n")
+        with open(self.path, "a", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        self.done = pd.concat([self.done, rows], ignore_index=True)

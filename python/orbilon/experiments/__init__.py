@@ -12,10 +12,17 @@ from .episodes import (DEFAULT_BATCH, PARAMETERS, TASKS, controller_from_vector,
                        run_batch, run_episodes, vector_from_controller)
 from .es import EvolutionStrategy, centred_ranks
 from .evolve import Evolution, evolve
-from .plot import plot_learning_curve
 from .results import ResultsError, ResultsTable
 
 __all__ = ["Cluster", "ClusterError", "DEFAULT_BATCH", "Evolution", "EvolutionStrategy", "PARAMETERS",
            "ResultsError", "ResultsTable", "TASKS", "centred_ranks", "check_scheduler_address",
            "check_worker_versions", "controller_from_vector", "evolve", "grid",
            "plot_learning_curve", "run_batch", "run_episodes", "vector_from_controller"]
+
+
+def __getattr__(name):
+    # matplotlib is slow to import and only plotting needs it.
+    if name == "plot_learning_curve":
+        from .plot import plot_learning_curve
+        return plot_learning_curve
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

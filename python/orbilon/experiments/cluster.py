@@ -13,8 +13,8 @@ from distributed.security import Security
 import orbilon
 
 # Connection attempts to a scheduler give up after this; with the interpreter's
-# start-up the whole refusal stays within ten seconds.
-CONNECT_TIMEOUT_S = 5
+# start-up the whole refusal stays within ten seconds, also on a busy machine.
+CONNECT_TIMEOUT_S = 3
 # An existing cluster must show a worker within this time.
 WORKER_WAIT_S = 20
 
@@ -91,9 +91,9 @@ class Cluster:
                 self.client = Client(scheduler, timeout=CONNECT_TIMEOUT_S,
                                      security=security, set_as_default=False)
             except (OSError, TimeoutError) as e:
-                raise ClusterError(
-                    f"cannot reach the scheduler at {scheduler} within {CONNECT_TIMEOUT_S} s ({e})"
-                ) from None
+                detail = "" if "Timed out" in str(e) else f" ({e})"
+                raise ClusterError(f"cannot reach the scheduler at {scheduler} "
+                                   f"within {CONNECT_TIMEOUT_S} s{detail}") from None
             try:
                 self.client.wait_for_workers(1, timeout=WORKER_WAIT_S)
             except (OSError, TimeoutError):

@@ -1,0 +1,85 @@
+"""Episodes on the local cluster: the same numbers as in one process, nothing lost."""
+
+import os
+import signal
+import urllib.error
+import urllib.request
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from orbilon.experiments import ResultsTable, grid, run_episodes
+from orbilon.experiments.__main__ import random_controllers
+
+from conftest import serial_returns
+
+STEPS = 300
+
+
+def test_grid_on_the_cluster_equals_the_same_episodes_run_serially(cluster, tmp_path):
+    vectors = random_controllers(3, seed=7)
+    seeds, tasks = [0, 1, 5, 12], ["explore", "forward"]
+    path = tmp_path / "grid.csv"
+    table = ResultsTable(path, {"test": "grid"})
+    done = grid(cluster, table, vectors, seeds, tasks, STEPS, batch_size=5, progress=False)
+
+    rows = list(done[["task", "controller", "seed"]].itertuples(index=False))
+    assert len(rows) == len(tasks) * len(vectors) * len(seeds)
+    expected = serial_returns(vectors, rows, STEPS)
+    np.testing.assert_array_equal(done["fitness"].to_numpy(), expected)
+    # Seeds vary the episodes, or the grid would show nothing.
+    assert len(np.unique(expected)) > len(expected) // 2
+    # The file holds the same numbers, bit for bit.
+    again = ResultsTable(path, {"test": "grid"}).done.sort_values("episode")
+    np.testing.assert_array_equal(again["fitness"].to_numpy(), expected)
+
+
+def test_local_cluster_listens_on_loopback_only_and_serves_no_dashboard(cluster):
+    info = cluster.client.scheduler_info()
+    addresses = [cluster.address, *info["workers"]]
+    assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
+    assert len(info["workers"]) == 2
+    scheduler = cluster.local.scheduler
+    http = [s.getsockname()[0] for s in scheduler.http_server._sockets.values()]
+    assert http and set(http) == {"127.0.0.1"}
+    port = info["services"]["dashboard"]
+    with pytest.raises(urllib.error.HTTPError) as missing:
+        urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=30)
+    assert missing.value.code == 404
+
+
+class KillAWorkerAtFirstResult:
+    """Progress that kills a worker busy with episodes when the first batch lands."""
+
+    def __init__(self, client):
+        self.client, self.killed, self.lost_tasks = client, None, []
+        self.pids = client.run(os.getpid)
+
+    def update(self, count):
+        if self.killed:
+            return
+        busy = {w: keys for w, keys in self.client.processing().items() if keys}
+        assert busy, "no worker had episodes left to run"
+        worker, self.lost_tasks = next(iter(busy.items()))
+        os.kill(self.pids[worker], signal.SIGKILL)
+        self.killed = worker
+
+
+def test_a_worker_killed_during_a_run_costs_no_result(cluster, tmp_path):
+    # Long episodes, so that work is left when the first batch is in.
+    steps = 20 * STEPS
+    vectors = random_controllers(2, seed=3)
+    episodes = pd.DataFrame({"episode": np.arange(48), "generation": 0, "task": "explore",
+                             "controller": np.arange(48) % 2, "seed": np.arange(48) // 2})
+    table = ResultsTable(tmp_path / "kill.csv", {"test": "kill"})
+    progress = KillAWorkerAtFirstResult(cluster.client)
+    done = run_episodes(cluster, table, episodes, vectors, steps, batch_size=2, progress=progress)
+
+    assert progress.killed and progress.lost_tasks
+    rows = list(episodes[["task", "controller", "seed"]].itertuples(index=False))
+    np.testing.assert_array_equal(done["fitness"].to_numpy(), serial_returns(vectors, rows, steps))
+    assert sorted(table.done["episode"]) == list(range(48))
+    # The nanny replaced the dead worker: two workers again, the dead one gone.
+    cluster.client.wait_for_workers(2, timeout=120)
+    assert progress.killed not in cluster.client.scheduler_info()["workers"]

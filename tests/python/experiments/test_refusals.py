@@ -1,0 +1,143 @@
+"""What is refused, and that it is refused before any work: bad arguments, bad
+results files, unusable schedulers, workers with another Orbilon; and TLS."""
+
+import os
+import socket
+import subprocess
+
+import numpy as np
+import pandas as pd
+import pytest
+from distributed.security import Security
+
+from orbilon.experiments.__main__ import main, random_controllers
+
+from conftest import run_cli, serial_returns
+
+FOREIGN_TABLE = "# orbilon.experiments {\"kind\":\"grid\"}\nepisode,generation,task,controller,seed,fitness\n"
+
+
+def _prepare(tmp_path, kind):
+    if kind == "directory":
+        (tmp_path / "r.csv").mkdir()
+    elif kind == "garbage":
+        (tmp_path / "r.csv").write_bytes(b"\x00\xff not a table\n")
+    elif kind == "foreign":
+        (tmp_path / "r.csv").write_text(FOREIGN_TABLE)
+    elif kind == "cut header":
+        (tmp_path / "r.csv").write_text("# orbilon.experiments {\"ki")
+
+
+GRID = ["grid", "--results", "{r}", "--random", "2", "--seeds", "0:3", "--no-progress"]
+EVOLVE = ["evolve", "--out", "{d}", "--generations", "2", "--no-progress"]
+
+
+@pytest.mark.parametrize("argv, prepared, message", [
+    (EVOLVE + ["--population", "0"], None, "population must be an even number"),
+    (EVOLVE + ["--population", "5"], None, "population must be an even number"),
+    (EVOLVE + ["--task", "swim"], None, "unknown task 'swim'"),
+    (EVOLVE + ["--episodes", "0"], None, "episodes must be at least 1"),
+    (GRID + ["--task", "swim"], None, "unknown task 'swim'"),
+    (GRID, "directory", "cannot read results file"),
+    (GRID, "garbage", "is not a results table"),
+    (GRID, "cut header", "is not a results table"),
+    (GRID, "foreign", "written by a run with other arguments"),
+    (GRID + ["--scheduler", "localhost:8786"], None, "malformed scheduler address"),
+    (GRID + ["--scheduler", "http://localhost:8786"], None, "malformed scheduler address"),
+    (GRID + ["--scheduler", "tcp://localhost"], None, "malformed scheduler address"),
+    (GRID + ["--scheduler", "tcp://localhost:99999"], None, "malformed scheduler address"),
+    (GRID + ["--batch-size", "0"], None, "--batch-size must be at least 1"),
+    (["grid", "--results", "{r}", "--controller", "{d}/missing.controller"], None,
+     "cannot read controller file"),
+])
+def test_bad_input_is_refused_before_any_work(argv, prepared, message, tmp_path, capsys):
+    _prepare(tmp_path, prepared)
+    before = sorted(os.listdir(tmp_path))
+    argv = [a.format(r=tmp_path / "r.csv", d=tmp_path / "run") for a in argv]
+    assert main(argv) == 2
+    assert message in capsys.readouterr().err
+    # Nothing written, no cluster started (a started one would have needed the address).
+    assert sorted(os.listdir(tmp_path)) == before
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_an_unreachable_scheduler_fails_within_ten_seconds(tmp_path):
+    done, elapsed = run_cli("grid", "--results", tmp_path / "r.csv", "--random", "1",
+                            "--scheduler", f"tcp://127.0.0.1:{_free_port()}", "--no-progress")
+    assert done.returncode == 2, done.stderr
+    assert "cannot reach the scheduler at tcp://127.0.0.1:" in done.stderr
+    assert elapsed < 10
+
+
+PRELOAD = "import orbilon\norbilon.__version__ = '0.0.0-other'\n"
+
+
+def test_workers_with_another_orbilon_are_named_and_refused(dask_processes, tmp_path):
+    address = dask_processes.scheduler()
+    dask_processes.worker(address)
+    (tmp_path / "other_version.py").write_text(PRELOAD)
+    dask_processes.worker(address, "--preload", str(tmp_path / "other_version.py"),
+                          env=dict(os.environ, PYTHONPATH=f"{tmp_path}:{os.environ['PYTHONPATH']}"))
+    no_orbilon = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    dask_processes.worker(address, env=no_orbilon)
+    workers = dask_processes.wait_for_workers(address, 3)
+
+    done, _ = run_cli("grid", "--results", tmp_path / "r.csv", "--random", "1",
+                      "--scheduler", address, "--no-progress")
+    assert done.returncode == 2, done.stderr
+    named = [w for w in workers if w in done.stderr]
+    assert len(named) == 2, done.stderr
+    assert "0.0.0-other" in done.stderr and "cannot import orbilon" in done.stderr
+    assert not (tmp_path / "r.csv").exists() or len((tmp_path / "r.csv").read_text().splitlines()) == 2
+
+
+def _throwaway_ca(folder):
+    """A certificate authority and one certificate it signed, as openssl makes them."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=test CA",
+            "-keyout", "ca.key", "-out", "ca.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+            "-keyout", "node.key", "-out", "node.csr")
+    (folder / "ext.cnf").write_text("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    openssl("x509", "-req", "-in", "node.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-CAcreateserial", "-days", "1", "-extfile", "ext.cnf", "-out", "node.pem")
+    return [str(folder / n) for n in ("ca.pem", "node.pem", "node.key")]
+
+
+def test_a_tls_scheduler_runs_episodes_for_a_client_with_certificates_only(dask_processes, tmp_path):
+    ca, cert, key = _throwaway_ca(tmp_path)
+    tls = ["--tls-ca-file", ca, "--tls-cert", cert, "--tls-key", key]
+    address = dask_processes.scheduler("--protocol", "tls", *tls)
+    assert address.startswith("tls://127.0.0.1:")
+    dask_processes.worker(address, *tls)
+    dask_processes.worker(address, *tls)
+    security = Security(tls_ca_file=ca, tls_client_cert=cert, tls_client_key=key,
+                        require_encryption=True)
+    dask_processes.wait_for_workers(address, 2, security)
+
+    # Certificates through Dask's own settings, as a user's configuration would give them.
+    env = dict(os.environ, DASK_DISTRIBUTED__COMM__TLS__CA_FILE=ca,
+               DASK_DISTRIBUTED__COMM__TLS__CLIENT__CERT=cert,
+               DASK_DISTRIBUTED__COMM__TLS__CLIENT__KEY=key)
+    results = tmp_path / "tls.csv"
+    done, _ = run_cli("grid", "--results", results, "--random", "2", "--seeds", "0:3",
+                      "--steps", "200", "--scheduler", address, "--no-progress", env=env)
+    assert done.returncode == 0, done.stderr
+    table = pd.read_csv(results, skiprows=1, float_precision="round_trip").sort_values("episode")
+    rows = list(table[["task", "controller", "seed"]].itertuples(index=False))
+    np.testing.assert_array_equal(table["fitness"], serial_returns(random_controllers(2, 0), rows, 200))
+
+    # Without a certificate, or over plain TCP, nobody gets in.
+    done, _ = run_cli("grid", "--results", tmp_path / "x.csv", "--random", "1",
+                      "--scheduler", address, "--no-progress")
+    assert done.returncode == 2 and "needs a CA file and a client certificate" in done.stderr
+    done, elapsed = run_cli("grid", "--results", tmp_path / "y.csv", "--random", "1",
+                            "--scheduler", address.replace("tls://", "tcp://"), "--no-progress")
+    assert done.returncode == 2 and "cannot reach the scheduler" in done.stderr, done.stderr
+    assert elapsed < 10

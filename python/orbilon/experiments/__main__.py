@@ -178,6 +178,10 @@ def main(argv=None):
         print("orbilon.experiments: stopped; finished batches are saved, the same command "
               "resumes", file=sys.stderr)
         return 130
+    except Exception as e:  # a task that failed on a worker, a lost scheduler
+        print(f"orbilon.experiments: failed: {type(e).__name__}: {e}; finished batches are "
+              "saved, the same command resumes", file=sys.stderr)
+        return 1
     return 0
 
 

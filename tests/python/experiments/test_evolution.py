@@ -15,13 +15,13 @@ import orbilon
 from orbilon.experiments import EvolutionStrategy, centred_ranks, evolve, plot_learning_curve
 
 # A short run of the "explore" task. After GENERATIONS generations the mean
-# fitness of the population must exceed generation 0's by at least MARGIN
-# grid cells; the run on this seed clears it comfortably (see the report of
-# the last measurement in the assertion message when it does not).
+# fitness of the population must exceed generation 0's by at least MARGIN grid
+# cells. On seed 11 it rises from 4.3 to 13.2 cells; seeds 1 to 5 gave rises
+# of 4.5 to 12 cells, so the margin holds with room to spare.
 ARGS = dict(task="explore", population=16, episodes=2, steps=400, sigma=0.1,
-            learning_rate=0.05, seed=11)
+            learning_rate=0.1, seed=11)
 GENERATIONS = 6
-MARGIN = 2.0
+MARGIN = 3.0
 
 
 def test_centred_ranks_weigh_by_rank_and_share_ties():

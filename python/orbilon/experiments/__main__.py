@@ -59,7 +59,7 @@ def _parser():
     e.add_argument("--episodes", type=int, default=4, help="episodes (seeds) per member")
     e.add_argument("--steps", type=int, default=1000, help="steps per episode")
     e.add_argument("--sigma", type=float, default=0.1)
-    e.add_argument("--learning-rate", type=float, default=0.05)
+    e.add_argument("--learning-rate", type=float, default=0.1)
     e.add_argument("--seed", type=int, default=0)
     _cluster_options(e)
 

@@ -47,7 +47,7 @@ class Evolution:
     """
 
     def __init__(self, out_dir, task="explore", population=32, episodes=4, steps=1000,
-                 sigma=0.1, learning_rate=0.05, seed=0):
+                 sigma=0.1, learning_rate=0.1, seed=0):
         check_task(task)
         for name, value in (("episodes", episodes), ("steps", steps)):
             if value < 1:

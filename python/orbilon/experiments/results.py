@@ -36,10 +36,11 @@ class ResultsTable:
         self.arguments = arguments
         self._header = MARK + json.dumps(arguments, sort_keys=True, separators=(",", ":"))
         if os.path.exists(self.path):
-            self.done = self._read_existing()
+            self._parts = [self._read_existing()]
         else:
-            self.done = pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})
+            self._parts = [pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})]
             self._create()
+        self._episodes = set(self._parts[0]["episode"].tolist())
 
     def _create(self):
         directory = os.path.dirname(self.path)
@@ -84,8 +85,15 @@ class ResultsTable:
                 f.truncate(len(complete.encode("utf-8")))
         return done.drop_duplicates("episode", keep="first").reset_index(drop=True)
 
+    @property
+    def done(self):
+        """Every episode in the table so far (episode numbers unique)."""
+        if len(self._parts) > 1:
+            self._parts = [pd.concat(self._parts, ignore_index=True)]
+        return self._parts[0]
+
     def done_episodes(self):
-        return set(self.done["episode"].tolist())
+        return self._episodes
 
     def append(self, rows):
         """Writes one finished batch (a DataFrame with the table's columns)."""
@@ -97,4 +105,5 @@ class ResultsTable:
             f.write(text)
             f.flush()
             os.fsync(f.fileno())
-        self.done = pd.concat([self.done, rows], ignore_index=True)
+        self._parts.append(rows)
+        self._episodes.update(rows["episode"].tolist())

@@ -1,85 +1,16 @@
 """A local cluster of two worker processes, and Dask processes started by hand."""
 
-import json
-import os
-import subprocess
-import sys
-import time
-
-import numpy as np
 import pytest
-from distributed import Client
 
-import orbilon
-from orbilon.experiments import Cluster, controller_from_vector
+from orbilon.experiments import Cluster
 
-WAIT_S = 120  # generous: the machine is shared
+from .support import DaskProcesses
 
 
 @pytest.fixture(scope="session")
 def cluster():
     with Cluster(workers=2) as c:
         yield c
-
-
-def serial_returns(vectors, rows, steps):
-    """The same episodes one after another in this process, each in a fresh Env."""
-    out = []
-    for task, controller, seed in rows:
-        env = orbilon.Env(task=task, max_episode_steps=steps)
-        out.append(env.rollout(controller_from_vector(vectors[controller]), seed=int(seed)))
-    return np.array(out)
-
-
-def run_cli(*args, env=None, timeout=600):
-    started = time.monotonic()
-    done = subprocess.run([sys.executable, "-m", "orbilon.experiments", *map(str, args)],
-                          capture_output=True, text=True, env=env, timeout=timeout)
-    return done, time.monotonic() - started
-
-
-class DaskProcesses:
-    """dask-scheduler and dask-worker processes of one test; stopped by their ids."""
-
-    def __init__(self, tmp_path):
-        self.tmp_path, self.processes = tmp_path, []
-
-    def scheduler(self, *options, env=None):
-        path = self.tmp_path / f"scheduler-{len(self.processes)}.json"
-        self._start(["distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
-                     "--dashboard-address", "127.0.0.1:0", "--scheduler-file", str(path),
-                     *options], env)
-        deadline = time.monotonic() + WAIT_S
-        while True:
-            try:
-                return json.loads(path.read_text())["address"]
-            except (OSError, ValueError, KeyError):
-                assert time.monotonic() < deadline, "the scheduler did not start"
-                time.sleep(0.1)
-
-    def worker(self, address, *options, env=None):
-        self._start(["distributed.cli.dask_worker", address, "--host", "127.0.0.1",
-                     "--nthreads", "1", "--no-nanny", "--no-dashboard", *options], env)
-
-    def _start(self, arguments, env):
-        log = open(self.tmp_path / f"dask-{len(self.processes)}.log", "w")
-        self.processes.append(subprocess.Popen([sys.executable, "-m", *arguments],
-                                               stdout=log, stderr=subprocess.STDOUT, env=env))
-
-    def wait_for_workers(self, address, count, security=None):
-        with Client(address, security=security, timeout=WAIT_S, set_as_default=False) as c:
-            c.wait_for_workers(count, timeout=WAIT_S)
-            return sorted(c.scheduler_info()["workers"])
-
-    def stop(self):
-        for p in reversed(self.processes):
-            p.terminate()
-        for p in self.processes:
-            try:
-                p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
 
 
 @pytest.fixture

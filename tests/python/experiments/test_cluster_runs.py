@@ -12,7 +12,7 @@ import pytest
 from orbilon.experiments import ResultsTable, grid, run_episodes
 from orbilon.experiments.__main__ import random_controllers
 
-from conftest import serial_returns
+from .support import serial_returns
 
 STEPS = 300
 

@@ -12,7 +12,7 @@ from distributed.security import Security
 
 from orbilon.experiments.__main__ import main, random_controllers
 
-from conftest import run_cli, serial_returns
+from .support import run_cli, serial_returns
 
 FOREIGN_TABLE = "# orbilon.experiments {\"kind\":\"grid\"}\nepisode,generation,task,controller,seed,fitness\n"
 

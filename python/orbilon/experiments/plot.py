@@ -1,5 +1,6 @@
 """The learning curve of an evolution as a PNG."""
 
+import json
 import os
 
 import matplotlib
@@ -8,7 +9,20 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file-only backend)
 import pandas as pd  # noqa: E402
 
-from .evolve import FITNESS_FILE  # noqa: E402
+from .evolve import EPISODES_FILE, FITNESS_FILE  # noqa: E402
+from .results import MARK  # noqa: E402
+
+UNITS = {"explore": "grid cells entered", "forward": "distance forward"}
+
+
+def _arguments(folder):
+    """The evolution's arguments from its episodes table, if it is there."""
+    try:
+        with open(os.path.join(folder, EPISODES_FILE), encoding="utf-8") as f:
+            first = f.readline()
+        return json.loads(first[len(MARK):]) if first.startswith(MARK) else {}
+    except (OSError, ValueError):
+        return {}
 
 
 def plot_learning_curve(fitness_csv, png, title=None):
@@ -28,8 +42,13 @@ def plot_learning_curve(fitness_csv, png, title=None):
     axes.plot(g, table["centre"], "--", label="centre")
     axes.plot(g, table["best_so_far"], label="best so far")
     axes.set_xlabel("generation")
-    axes.set_ylabel("fitness (mean return over the member's episodes)")
-    axes.set_title(title or f"Learning curve: {os.path.dirname(os.path.abspath(fitness_csv))}")
+    run = _arguments(os.path.dirname(os.path.abspath(fitness_csv)))
+    unit = UNITS.get(run.get("task"), "return")
+    axes.set_ylabel(f"fitness: {unit}, mean over a member's episodes")
+    if title is None and run:
+        title = (f"Evolving a linear controller for \"{run['task']}\": population {run['population']}, "
+                 f"{run['episodes']} episodes of {run['steps']} steps each")
+    axes.set_title(title or "Learning curve")
     axes.grid(alpha=0.3)
     axes.legend(loc="lower right")
     figure.tight_layout()

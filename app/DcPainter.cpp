@@ -66,7 +66,7 @@ void DcPainter::clear() { dc->Clear(); }
 
 void DcPainter::drawCircle(float x, float y, float radius) {
     // Like the transform, evaluated in double before truncation.
-    const int r = static_cast<int>(static_cast<double>(radius) * scale);
+    const int r = deviceRadius(radius);
     const int cx = deviceX(x);
     const int cy = deviceY(y);
     dc->DrawEllipse(cx - r, cy - r, 2 * r, 2 * r);

@@ -11,14 +11,22 @@ constexpr int pictureHeight = 400;
 constexpr int pixelsPerUnit = 100;
 }  // namespace
 
-OrbilonApp::OrbilonApp() { world = new OrbilonWorld(); }
+OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine) {
+    world = scene.makeWorld();
+}
 
 // The frame and its thread are gone by now; the world outlives them.
-OrbilonApp::~OrbilonApp() { delete world; }
+OrbilonApp::~OrbilonApp() = default;
 
 bool OrbilonApp::OnInit() {
-    ZelkanMainFrame* frame =
-        new ZelkanMainFrame(wxGetTranslation("Orbilon"), world, pictureWidth, pictureHeight, pixelsPerUnit);
+    ZelkanMainFrame* frame = new ZelkanMainFrame(wxGetTranslation("Orbilon"), world.get(), pictureWidth,
+                                                 pictureHeight, pixelsPerUnit);
+    // A reset replaces the world under the simulation lock; the old one goes
+    // as soon as nothing refers to it.
+    frame->setWorldFactory([this] {
+        world = scene.makeWorld();
+        return world.get();
+    });
     frame->Show(true);
     SetTopWindow(frame);
     frame->startSimulation();

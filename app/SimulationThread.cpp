@@ -1,5 +1,6 @@
 #include "app/SimulationThread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/ZelkanMainFrame.h"
@@ -15,6 +16,9 @@ constexpr long restartAfter = 100000;
 constexpr float millisecondsPerSecond = 1000.0f;
 // How often a wait for the GUI thread looks for a deletion request.
 constexpr std::chrono::milliseconds redrawPoll(10);
+// The longest the lock is held for unpaced steps at a time.
+constexpr std::chrono::microseconds sliceLength(1000);
+constexpr int minimumFramesPerSecond = 1;
 }  // namespace
 
 SimulationThread::SimulationThread(ZelkanMainFrame* frame_)
@@ -23,6 +27,7 @@ SimulationThread::SimulationThread(ZelkanMainFrame* frame_)
       timeFactor(initialTimeFactor),
       framePeriod(0),
       stepByStep(false),
+      unpaced(false),
       dueTime(0.0f),
       frame(frame_),
       redrawsRequested(0),
@@ -34,28 +39,35 @@ SimulationThread::SimulationThread(ZelkanMainFrame* frame_)
 SimulationThread::~SimulationThread() = default;
 
 void SimulationThread::setTimeFactor(float factor) {
-    wxMutexLocker lock(simulationLock);
+    SimulationLockGuard lock(simulationLock);
     restartPacing(factor);
 }
 
+void SimulationThread::setMaximumSpeed() {
+    SimulationLockGuard lock(simulationLock);
+    restartPacing(timeFactor);
+    unpaced = true;
+}
+
 void SimulationThread::setFramesPerSecond(int fps) {
-    wxMutexLocker lock(simulationLock);
-    framePeriod = 1000 / fps;
+    SimulationLockGuard lock(simulationLock);
+    framePeriod = 1000 / std::max(fps, minimumFramesPerSecond);
 }
 
 void SimulationThread::setStepByStep() {
-    wxMutexLocker lock(simulationLock);
+    SimulationLockGuard lock(simulationLock);
     stepByStep = true;
 }
 
 void SimulationThread::stepOnce() {
-    wxMutexLocker lock(simulationLock);
+    SimulationLockGuard lock(simulationLock);
     world->step();
 }
 
 void SimulationThread::restartPacing(float factor) {
     timeFactor = factor;
     stepByStep = false;
+    unpaced = false;
     dueTime = 0.0f;
     restartClock();
 }
@@ -63,7 +75,7 @@ void SimulationThread::restartPacing(float factor) {
 wxThread::ExitCode SimulationThread::Entry() {
     restartFrameClock();
     {
-        wxMutexLocker lock(simulationLock);
+        SimulationLockGuard lock(simulationLock);
         restartClock();
     }
     while (!TestDestroy()) {
@@ -76,13 +88,21 @@ wxThread::ExitCode SimulationThread::Entry() {
 
 bool SimulationThread::runFrame() {
     restartFrameClock();
+    bool unpacedFrame;
+    {
+        SimulationLockGuard lock(simulationLock);
+        unpacedFrame = unpaced && !stepByStep;
+    }
+    if (unpacedFrame) {
+        return runUnpacedFrame();
+    }
     if (!redrawFrame()) {
         return false;
     }
     bool pausing;
     unsigned long period;
     {
-        wxMutexLocker lock(simulationLock);
+        SimulationLockGuard lock(simulationLock);
         pausing = stepByStep;
         period = static_cast<unsigned long>(framePeriod);
     }
@@ -92,7 +112,7 @@ bool SimulationThread::runFrame() {
     }
     do {
         pace();
-        wxMutexLocker lock(simulationLock);
+        SimulationLockGuard lock(simulationLock);
         world->step();
         dueTime = static_cast<float>(dueTime + world->timeStep() / timeFactor);
         period = static_cast<unsigned long>(framePeriod);
@@ -104,7 +124,7 @@ void SimulationThread::pace() {
     long target;
     long elapsed;
     {
-        wxMutexLocker lock(simulationLock);
+        SimulationLockGuard lock(simulationLock);
         target = static_cast<long>(dueTime * millisecondsPerSecond);
         elapsed = clockTime();
     }
@@ -112,9 +132,48 @@ void SimulationThread::pace() {
         sleepFor(static_cast<unsigned long>(target - elapsed));
     }
     if (elapsed > restartAfter) {
-        wxMutexLocker lock(simulationLock);
+        SimulationLockGuard lock(simulationLock);
         restartPacing(timeFactor);
     }
+}
+
+// The redraw runs on the GUI thread meanwhile: it gets the lock between two
+// slices, and a slice ends early when the lock is wanted.
+bool SimulationThread::runUnpacedFrame() {
+    const unsigned long ticket = requestRedraw();
+    for (;;) {
+        if (TestDestroy()) {
+            return false;
+        }
+        unsigned long period;
+        {
+            simulationLock.lockAfterWaiters();
+            SimulationLockGuard lock(simulationLock, std::adopt_lock);
+            if (!unpaced || stepByStep) {
+                break;  // the mode changed; the next frame follows it
+            }
+            stepSlice();
+            period = static_cast<unsigned long>(framePeriod);
+        }
+        if (static_cast<unsigned long>(frameTime()) >= period && redrawDoneFor(ticket)) {
+            return true;
+        }
+    }
+    while (!redrawDoneFor(ticket)) {
+        if (TestDestroy()) {
+            return false;
+        }
+        std::unique_lock<std::mutex> guard(redrawMutex);
+        redrawDone.wait_for(guard, redrawPoll);
+    }
+    return true;
+}
+
+void SimulationThread::stepSlice() {
+    const auto end = std::chrono::steady_clock::now() + sliceLength;
+    do {
+        world->step();
+    } while (!simulationLock.wanted() && std::chrono::steady_clock::now() < end);
 }
 
 long SimulationThread::clockTime() { return clock.Time(); }
@@ -127,10 +186,8 @@ void SimulationThread::restartFrameClock() { frameClock.Start(0); }
 
 void SimulationThread::sleepFor(unsigned long milliseconds) { wxThread::Sleep(milliseconds); }
 
-bool SimulationThread::redrawFrame() {
-    // GTK draws and writes the status bar only on the GUI thread. The wait
-    // holds no lock and gives up when deletion is requested, so a frame
-    // being destroyed can never leave this thread waiting.
+// GTK draws and writes the status bar only on the GUI thread.
+unsigned long SimulationThread::requestRedraw() {
     unsigned long ticket;
     {
         std::lock_guard<std::mutex> guard(redrawMutex);
@@ -144,6 +201,18 @@ bool SimulationThread::redrawFrame() {
         }
         redrawDone.notify_all();
     });
+    return ticket;
+}
+
+bool SimulationThread::redrawDoneFor(unsigned long ticket) {
+    std::lock_guard<std::mutex> guard(redrawMutex);
+    return redrawsCompleted >= ticket;
+}
+
+bool SimulationThread::redrawFrame() {
+    // The wait holds no lock and gives up when deletion is requested, so a
+    // frame being destroyed can never leave this thread waiting.
+    const unsigned long ticket = requestRedraw();
     std::unique_lock<std::mutex> guard(redrawMutex);
     while (redrawsCompleted < ticket) {
         if (TestDestroy()) {

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/SimulationLock.h"
+
 #include <wx/stopwatch.h>
 #include <wx/thread.h>
 
@@ -11,13 +13,17 @@ class ZelkanMainFrame;
 
 // Runs the world against the real clock: once per frame it has the frame
 // redraw the picture, then steps the world as often as the time factor and
-// the frame period allow.
+// the frame period allow. At maximum speed it steps unpaced, in short
+// slices, while the redraw goes on.
 class SimulationThread : public wxThread {
 public:
     explicit SimulationThread(ZelkanMainFrame* frame);
     ~SimulationThread() override;
 
     void setTimeFactor(float factor);
+    // Steps as fast as the machine allows; the picture keeps its frame rate.
+    void setMaximumSpeed();
+    // Below one frame per second counts as one.
     void setFramesPerSecond(int fps);
     void setStepByStep();
     // One step at once from the calling thread, whatever the mode.
@@ -27,12 +33,13 @@ public:
     float timeFactor;
     int framePeriod;
     bool stepByStep;
+    bool unpaced;
     float dueTime;
     wxStopWatch clock;
     ZelkanMainFrame* frame;
     // Makes world calls, painter use and pacing fields exclusive between the
     // GUI thread and this one.
-    wxMutex simulationLock;
+    SimulationLock simulationLock;
 
 protected:
     ExitCode Entry() override;
@@ -40,6 +47,8 @@ protected:
     // False when deletion was requested while waiting for the redraw.
     bool runFrame();
     void pace();
+    // Steps unpaced until the frame period is used and the redraw is done.
+    bool runUnpacedFrame();
 
     // Real time and sleeping; tests drive the pacing with a fake clock.
     virtual long clockTime();
@@ -49,10 +58,17 @@ protected:
     virtual void sleepFor(unsigned long milliseconds);
     // Has the frame redraw the picture and waits until it is done.
     virtual bool redrawFrame();
+    // Hands the redraw to the frame; returns its ticket.
+    virtual unsigned long requestRedraw();
+    // True once the redraw of `ticket` is done.
+    virtual bool redrawDoneFor(unsigned long ticket);
 
 private:
     // Callers hold simulationLock.
     void restartPacing(float factor);
+    // Steps while the lock is not wanted and the slice lasts; callers hold
+    // simulationLock.
+    void stepSlice();
 
     wxStopWatch frameClock;
 

@@ -1,5 +1,5 @@
 #include "app/SimulatorApp.h"
 
-SimulatorApp::SimulatorApp() : world(nullptr) {}
+SimulatorApp::SimulatorApp() = default;
 
 SimulatorApp::~SimulatorApp() = default;

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
 
-class SimulationWorld;
+#include "model/SimulationWorld.h"
 
-// The application base: holds the world a derived application creates.
+// The application base: holds the world a derived application creates. The
+// world outlives the main frame and its thread.
 class SimulatorApp : public wxApp {
 public:
     SimulatorApp();
     ~SimulatorApp() override;
 
-    SimulationWorld* world;
+    std::unique_ptr<SimulationWorld> world;
 };

@@ -1,32 +1,55 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 
+#include "app/PictureLayout.h"
 #include "app/SimulationThread.h"
+#include "app/SpeedReadout.h"
 
 class DcPainter;
 class SimulationWorld;
+class wxDialog;
 
-// The main window: the picture of the world, the Speed and Display menus,
-// the Step and Capture tools, the status bar and the simulation thread.
+// The main window: the picture of the world, the Speed, Display, Scene and
+// Help menus, the Step and Capture tools, the status bar and the simulation
+// thread.
 class ZelkanMainFrame : public wxFrame {
 public:
+    // Makes a fresh world for a reset, called under the simulation lock; the
+    // caller owns the world and lets the old one go.
+    using WorldFactory = std::function<SimulationWorld*()>;
+
     ZelkanMainFrame(const wxString& title, SimulationWorld* world, int pictureWidth,
                     int pictureHeight, int pixelsPerUnit);
     ~ZelkanMainFrame() override;
 
     void createMenus();
+    // Without a factory "Reset" is not offered.
+    void setWorldFactory(WorldFactory factory);
     // Creates the painter and runs the simulation thread.
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
     void redraw();
-    // Draws the world onto any device context through the painter. Callers
-    // hold the simulation lock.
+    // Draws the world onto any device context through the painter, with the
+    // painter's transform as it is. Callers hold the simulation lock.
     void renderScene(wxDC& dc);
+
+    // Rebuilds the scene as at start; the speed and frame rate stay.
+    void resetScene();
+    // Writes the picture at its current size as PNG or SVG, by the name's
+    // extension; the outcome goes to the status bar. True when written.
+    bool savePicture(const wxString& path);
+    // Where the world's picture is within the area below the tool bar.
+    PictureLayout pictureLayout() const { return layout; }
+    bool showsContacts() const { return contactsShown; }
+    bool showsSenses() const { return sensesShown; }
 
     void onMouseMotion(wxMouseEvent& event);
     void onLeftDown(wxMouseEvent& event);
@@ -37,12 +60,24 @@ public:
     void onDisplay(wxCommandEvent& event);
     void onStep(wxCommandEvent& event);
     void onCapture(wxCommandEvent& event);
+    void onReset(wxCommandEvent& event);
+    void onSavePicture(wxCommandEvent& event);
+    void onToggleView(wxCommandEvent& event);
+    void onKeys(wxCommandEvent& event);
+    void onAbout(wxCommandEvent& event);
+    void onQuit(wxCommandEvent& event);
+    void onKey(wxKeyEvent& event);
     void onPaint(wxPaintEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onReadoutTimer(wxTimerEvent& event);
 
     SimulationWorld* world;
     SimulationThread simulationThread;
     wxMemoryDC pictureDC;
+    // The whole area below the tool bar: the world's picture, the grey
+    // around it and, when shown, the senses panel.
     wxBitmap picture;
+    // The world's picture at the window's opening size, and of the capture.
     int pictureWidth;
     int pictureHeight;
     std::unique_ptr<DcPainter> painter;
@@ -55,11 +90,36 @@ private:
     // Converts the event's position and calls the world under the simulation lock.
     void forwardMouse(const wxMouseEvent& event, void (SimulationWorld::*operation)(float, float));
     void showPicture(wxDC& dc);
+    // Fits the picture to the client area; callers hold the simulation lock.
+    void layOutPicture();
+    // Draws everything the window shows into `picture`; callers hold the
+    // simulation lock.
+    void renderPicture();
+    // The views that the Display menu switches on, through the painter.
+    void drawViews(wxDC& dc);
+    void drawDragLine(wxDC& dc);
+    void drawSenses(wxDC& dc);
+    // Speed commands 102 to 108.
+    void runAtSpeed(int id);
+    void togglePause();
+    bool paused();
+    void showKeys();
+    void showCaptureOutcome(const wxString& text);
 
     bool simulationStarted;
     // On X11 the redraw copies the picture straight onto the window; other
     // displays get it through a paint.
     bool clientDrawingShows;
+    WorldFactory worldFactory;
+    PictureLayout layout;
+    bool contactsShown;
+    bool sensesShown;
+    // The speed Space resumes, and the one "Step by step" interrupted.
+    int chosenSpeed;
+    wxTimer readoutTimer;
+    wxStopWatch readoutClock;
+    SpeedReadout readout;
+    wxDialog* keysDialog;
 
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();

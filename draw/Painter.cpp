@@ -10,3 +10,11 @@ Painter::Painter(float offsetX_, float offsetY_, float scale_, int signX_, int s
       scaleY(static_cast<float>(signY_) * scale_) {}
 
 Painter::~Painter() = default;
+
+void Painter::setTransform(float offsetX_, float offsetY_, float scale_) {
+    offsetX = offsetX_;
+    offsetY = offsetY_;
+    scale = scale_;
+    scaleX = static_cast<float>(signX) * scale_;
+    scaleY = static_cast<float>(signY) * scale_;
+}

@@ -6,7 +6,8 @@
 #include "math/Vector2.h"
 
 // The drawing interface in world coordinates (y up). It owns the transform
-// from world to device coordinates; implementations own the device.
+// from world to device coordinates and its inverse; implementations own the
+// device.
 class Painter {
 public:
     Painter(float offsetX, float offsetY, float scale, int signX, int signY);
@@ -31,7 +32,21 @@ public:
     int deviceY(double y) const { return static_cast<int>(y * scaleY + offsetY); }
     int deviceLengthX(double length) const { return static_cast<int>(length * scaleX); }
     int deviceLengthY(double length) const { return static_cast<int>(length * scaleY); }
+    // A radius does not depend on the direction of the axes.
+    int deviceRadius(double radius) const { return static_cast<int>(radius * scale); }
 
+    // The inverse, for a device position such as the mouse's, in single
+    // precision; no truncation.
+    float worldX(float pixelX) const { return (pixelX - offsetX) / scaleX; }
+    float worldY(float pixelY) const { return (pixelY - offsetY) / scaleY; }
+
+    // Device pixels per world unit.
+    float pixelsPerUnit() const { return scale; }
+
+    // Moves and scales the picture, keeping the directions of the axes.
+    void setTransform(float offsetX, float offsetY, float scale);
+
+private:
     float offsetX;
     float offsetY;
     float scale;

@@ -194,3 +194,22 @@ void World::applyMouseSpring() {
     b.torque += tau;
     b.force += f;
 }
+
+std::vector<World::ContactView> World::contactViews() const {
+    std::vector<ContactView> views;
+    views.reserve(contacts.size());
+    for (const ContactPair& pair : contacts) {
+        const ContactPoint& first = *pair.first;
+        views.push_back({first.body->position + first.arm,
+                         static_cast<double>(first.sign) * first.normal, pair.force});
+    }
+    return views;
+}
+
+std::optional<Vector2> World::grabbedPoint() const {
+    if (grabbedBody == nullptr) return std::nullopt;
+    const Body& b = *grabbedBody;
+    const double c = std::cos(b.angle);
+    const double s = std::sin(b.angle);
+    return b.position + Vector2(grabOffset.x * c - grabOffset.y * s, grabOffset.x * s + grabOffset.y * c);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/BodyPair.h"
@@ -40,6 +41,19 @@ public:
     void grabAt(float x, float y);
     void releaseGrab();
     void applyMouseSpring();
+
+    // Read-only views for a display.
+    // A contact of the last step: where it is, the direction in which it
+    // pushes the first body of its pair, and the solver's force.
+    struct ContactView {
+        Vector2 point;
+        Vector2 normal;
+        double force;
+    };
+    std::vector<ContactView> contactViews() const;
+    // The grabbed point of the held body in world coordinates; none while
+    // nothing is held.
+    std::optional<Vector2> grabbedPoint() const;
 
     Body* grabbedBody = nullptr;  // may be a part of a compound body, not in `bodies`
     Vector2 grabOffset;           // grab point in the grabbed body's own frame

@@ -46,6 +46,8 @@ public:
     EyeBody& leftEye() { return *eyes[0]; }
     EyeBody& rightEye() { return *eyes[1]; }
     Controller& decisionMaker() { return *controller; }
+    // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
+    const Controller& decisionMaker() const { return *controller; }
 
     double axisLength;
     std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right

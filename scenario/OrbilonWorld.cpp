@@ -52,3 +52,5 @@ OrbilonWorld::OrbilonWorld(std::unique_ptr<Controller> controller) {
 OrbilonWorld::~OrbilonWorld() = default;
 
 Agent& OrbilonWorld::agent() { return static_cast<Agent&>(*bodies[agentIndex]); }
+
+const Agent& OrbilonWorld::agent() const { return static_cast<const Agent&>(*bodies[agentIndex]); }

@@ -25,4 +25,5 @@ public:
     static SceneFile scene();
 
     Agent& agent();
+    const Agent& agent() const;
 };

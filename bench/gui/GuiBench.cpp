@@ -41,7 +41,7 @@ public:
 
 private:
     unsigned steps() {
-        wxMutexLocker lock(frame->simulationThread.simulationLock);
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
         return world.stepCount;
     }
 

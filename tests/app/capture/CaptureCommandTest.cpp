@@ -60,7 +60,7 @@ protected:
     }
 
     std::uint32_t steps() {
-        wxMutexLocker lock(frame->simulationThread.simulationLock);
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
         return world.stepCount;
     }
 
@@ -117,9 +117,11 @@ TEST_F(CaptureCommand, ConvertedMetafileMatchesTheWindowsPicture) {
     ASSERT_TRUE(fromMetafile.LoadFile(directory.file("capture.png"), wxBITMAP_TYPE_PNG));
     wxImage window;
     {
-        wxMutexLocker lock(frame->simulationThread.simulationLock);
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
         window = frame->picture.ConvertToImage();
     }
+    // The world's picture, without the margin below it.
+    window = window.GetSubImage(wxRect(0, 0, 600, 400));
     EXPECT_LT(unmatchedInkFraction(fromMetafile, window, 2), 0.015);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's options, read before the toolkit starts so that --help and
+// every mistake are answered without a display. Each option is one entry of
+// a table: adding one is adding an entry and the field it fills.
+class CommandLine {
+public:
+    enum class Outcome { run, help, error };
+
+    // Status for a command line that cannot be run.
+    static constexpr int usageStatus = 2;
+
+    CommandLine();
+    // The options' handlers refer to this object.
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    // argv[0] is the program's name; the rest are options.
+    Outcome parse(int argc, const char* const* argv);
+
+    // The text of --help, for the program's name.
+    std::string usage(const std::string& program) const;
+    // Why the last parse failed.
+    const std::string& error() const { return failure; }
+
+    // Seed of the agent's random walk; none: seeded from the clock.
+    const std::optional<std::uint32_t>& seed() const { return seedValue; }
+
+private:
+    struct Option {
+        std::string name;      // with its dashes, e.g. "--seed"
+        std::string argument;  // the value's name in the usage; empty: takes none
+        std::string help;
+        // Takes the value; false with `failure` set when it is not acceptable.
+        std::function<bool(const std::string& value)> take;
+    };
+
+    bool takeSeed(const std::string& value);
+
+    std::vector<Option> options;
+    std::string failure;
+    std::optional<std::uint32_t> seedValue;
+};

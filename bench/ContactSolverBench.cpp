@@ -12,8 +12,6 @@ namespace {
 // A contact problem as the bodies build it: A = J M^-1 J^T, b = J u, with
 // enough discs for the contacts to be independent.
 struct PreparedProblem {
-    explicit PreparedProblem(int n) : contacts(static_cast<std::size_t>(n)), solver(contacts) {}
-    ContactList contacts;
     ContactSolver solver;
 };
 
@@ -50,16 +48,16 @@ std::unique_ptr<PreparedProblem> randomProblem(std::mt19937& rng, int n) {
             j[row][3 * body + 2] += sign * (ax * ny - ay * nx);
         }
     }
-    auto problem = std::make_unique<PreparedProblem>(n);
+    auto problem = std::make_unique<PreparedProblem>();
     ContactSolver& solver = problem->solver;
-    solver.prepare();
+    solver.prepare(n);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             for (int k = 0; k < 3 * bodies; ++k) {
-                solver.matrix[r][c] += j[r][k] * inverseMass[k] * j[c][k];
+                solver.addTerm(r, c, j[r][k] * inverseMass[k] * j[c][k]);
             }
         }
-        for (int k = 0; k < 3 * bodies; ++k) solver.rhs[r] += j[r][k] * velocity[k];
+        for (int k = 0; k < 3 * bodies; ++k) solver.addRhs(r, j[r][k] * velocity[k]);
     }
     return problem;
 }

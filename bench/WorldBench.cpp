@@ -59,7 +59,7 @@ void BM_WorldStep(benchmark::State& state) {
     for (auto _ : state) {
         scene.push();
         scene.world.step();
-        contacts += static_cast<double>(scene.world.contacts.size());
+        contacts += static_cast<double>(scene.world.contacts().size());
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);

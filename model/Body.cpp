@@ -1,7 +1,5 @@
 #include "model/Body.h"
 
-#include <utility>
-
 #include "math/Angles.h"
 #include "model/ContactSolver.h"
 
@@ -13,7 +11,7 @@ Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colo
       sensorScale(sensorScale_),
       sensorCount(sensorCount_) {}
 
-Body::~Body() { Body::clearContacts(); }
+Body::~Body() = default;
 
 void Body::attachToWorld(World&) {}
 
@@ -48,7 +46,7 @@ void Body::restorePreviousPose() {
 
 void Body::updateGeometry() {}
 
-void Body::computeFreeVelocity(ContactSolver&) {
+void Body::computeFreeVelocity() {
     velocity.x = force.x / mass;
     velocity.y = force.y / mass;
     angularVelocity = torque / inertia;
@@ -56,29 +54,29 @@ void Body::computeFreeVelocity(ContactSolver&) {
     torque = 0.0;
 }
 
-void Body::applyContactForces(ContactList&) {
-    for (const auto& p : contactPoints) {
-        const double k = (p->sign * p->force) / mass;
-        velocity += k * p->normal;
-        angularVelocity += (p->sign * p->lever * p->force) / inertia;
+void Body::applyContactForces(const ContactList& list) {
+    for (const ContactPoint& p : list.pointsOf(*this)) {
+        const double k = (p.sign * p.force) / mass;
+        velocity += k * p.normal;
+        angularVelocity += (p.sign * p.lever * p.force) / inertia;
     }
-    updateSensors();
+    updateSensors(list);
 }
 
-void Body::updateSensors() {
+void Body::updateSensors(const ContactList& list) {
     if (sensorCount == 0) return;
-    for (const auto& p : contactPoints) senseContact(*p);
+    for (const ContactPoint& p : list.pointsOf(*this)) senseContact(p);
 }
 
-void Body::senseContact(ContactPoint&) {}
+void Body::senseContact(const ContactPoint&) {}
 
 void Body::control() {}
 
 void Body::collideInternal(ContactList&) {}
 
 void Body::clearContacts() {
-    for (auto& point : contactPoints) spareContactPoints.push_back(std::move(point));
-    contactPoints.clear();
+    firstContactPoint = -1;
+    lastContactPoint = -1;
     resetSensors();
 }
 
@@ -87,17 +85,18 @@ void Body::resetSensors() {
     for (double& cell : sensors) cell = 0.0;
 }
 
-void Body::addSolverTerms(ContactSolver& solver, ContactPoint& p) {
+void Body::addSolverTerms(ContactSolver& solver, const ContactList& list,
+                          const ContactPoint& p) const {
     const int i = p.row;
     const Vector2& r = p.arm;
     const Vector2& n = p.normal;
-    for (const auto& q : contactPoints) {
-        const Vector2 u(q->normal.x / mass - r.y * q->lever / inertia,
-                        q->normal.y / mass + r.x * q->lever / inertia);
-        solver.matrix[i][q->row] += (q->sign * p.sign) * u.dot(n);
+    for (const ContactPoint& q : list.pointsOf(*this)) {
+        const Vector2 u(q.normal.x / mass - r.y * q.lever / inertia,
+                        q.normal.y / mass + r.x * q.lever / inertia);
+        solver.addTerm(i, q.row, (q.sign * p.sign) * u.dot(n));
     }
     const Vector2 v(velocity.x - r.y * angularVelocity, velocity.y + r.x * angularVelocity);
-    solver.rhs[i] += p.sign * v.dot(n);
+    solver.addRhs(i, p.sign * v.dot(n));
 }
 
 bool Body::pick(const Vector2&, Vector2&, Body*&) { return false; }

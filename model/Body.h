@@ -1,23 +1,18 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/Drawable.h"
-#include "model/ContactPair.h"
-#include "model/ContactPoint.h"
 #include "math/Vector2.h"
+#include "model/ContactList.h"
+#include "model/ModelConstants.h"
 
 class ContactSolver;
 class World;
 
-// Shared constants of the body model.
-inline constexpr double contactTolerance = 0.002;            // gaps below this are contacts
-inline constexpr double boundsMargin = contactTolerance * 0.5;  // around moving bodies' boxes
-inline constexpr double bodyDensity = 20.0;                  // mass per unit area
-inline constexpr double unboundedBox = 1.0e7;
+inline constexpr double unboundedBox = 1.0e7;  // the box of a body that meets every other
 
 // Every simulated object. Dynamics are first order: each step the velocity is
 // the step's force over the mass, so nothing carries momentum over.
@@ -45,15 +40,22 @@ public:
     virtual void integrate(double dt);
     virtual void restorePreviousPose();
     virtual void updateGeometry();
-    virtual void computeFreeVelocity(ContactSolver& solver);
-    virtual void applyContactForces(ContactList& list);
-    virtual void updateSensors();
-    virtual void senseContact(ContactPoint& point);
+    virtual void computeFreeVelocity();
+    virtual void applyContactForces(const ContactList& list);
+    virtual void updateSensors(const ContactList& list);
+    virtual void senseContact(const ContactPoint& point);
     virtual void control();
     virtual void collideInternal(ContactList& list);
+    // Forgets this step's points and clears the sensors.
     virtual void clearContacts();
     virtual void resetSensors();
-    virtual void addSolverTerms(ContactSolver& solver, ContactPoint& point);
+    // Adds, for `point` (one of this body's, in `list`), its row's terms: how
+    // each of this body's points moves it along its normal, and its normal
+    // velocity before contact forces.
+    virtual void addSolverTerms(ContactSolver& solver, const ContactList& list,
+                                const ContactPoint& point) const;
+    // Whether `worldPoint` lies on the body; if so the body (or its part)
+    // that takes the grab, and the grab point in that body's own frame.
     virtual bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked);
 
     Vector2 position;
@@ -71,10 +73,11 @@ public:
     double angleOffsetFromParent = 0.0;
     Vector2 boxMin{-unboundedBox, -unboundedBox};
     Vector2 boxMax{unboundedBox, unboundedBox};
-    std::vector<std::unique_ptr<ContactPoint>> contactPoints;
-    // Points cleared from contactPoints, kept for ContactPoint::make to build
-    // new ones in; no pair refers to them any more.
-    std::vector<std::unique_ptr<ContactPoint>> spareContactPoints;
+    // Numbers of this body's first and last point in the list that made them
+    // (-1: none); ContactList files the points, clearContacts forgets them.
+    int firstContactPoint = -1;
+    int lastContactPoint = -1;
+    bool hasContactPoints() const { return firstContactPoint >= 0; }
     std::string name;
     std::vector<double> sensors;  // sensorCount cells, no storage when there are none
     double sensorScale;

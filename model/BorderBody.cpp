@@ -34,10 +34,10 @@ void BorderBody::integrate(double) {}
 
 void BorderBody::restorePreviousPose() {}
 
-void BorderBody::computeFreeVelocity(ContactSolver&) {}
+void BorderBody::computeFreeVelocity() {}
 
 // A wall has no mass to divide by; its velocity is never read.
-void BorderBody::applyContactForces(ContactList&) {}
+void BorderBody::applyContactForces(const ContactList&) {}
 
 // Adds no terms: for the solver a wall is immovable.
-void BorderBody::addSolverTerms(ContactSolver&, ContactPoint&) {}
+void BorderBody::addSolverTerms(ContactSolver&, const ContactList&, const ContactPoint&) const {}

@@ -17,9 +17,10 @@ public:
     bool collide(Body& other, ContactList* list) override;
     void integrate(double dt) override;
     void restorePreviousPose() override;
-    void computeFreeVelocity(ContactSolver& solver) override;
-    void applyContactForces(ContactList& list) override;
-    void addSolverTerms(ContactSolver& solver, ContactPoint& point) override;
+    void computeFreeVelocity() override;
+    void applyContactForces(const ContactList& list) override;
+    void addSolverTerms(ContactSolver& solver, const ContactList& list,
+                        const ContactPoint& point) const override;
 
     Vector2 normal;  // stored as given, never normalised
 };

@@ -90,7 +90,6 @@ int CapsuleBody::sideCell(double acrossValue, double along) const {
     const double fraction = left ? (halfLength - along) * 0.5 / halfLength
                                  : (along + halfLength) * 0.5 / halfLength;
     int c = static_cast<int>(std::floor(fraction * sideSensors));
-    if (c == sideSensors) c = sideSensors - 1;
     // An axial coordinate a rounding step beyond an end still names that
     // end's cell; it must never name a cell outside the side.
     c = std::clamp(c, 0, sideSensors - 1);
@@ -117,10 +116,10 @@ int CapsuleBody::capSensorCell(const Vector2& direction, int end) const {
     return first + static_cast<int>(std::floor(turnFraction(theta, base + angle) * capSensors));
 }
 
-void CapsuleBody::senseContact(ContactPoint& point) {
+void CapsuleBody::senseContact(const ContactPoint& point) {
     if (point.cell < 0) return;
     const double share = point.force / sensorScale;
-    if (point.kind != 1) {
+    if (point.kind == ContactPoint::singleCell) {
         double& cell = sensors[static_cast<std::size_t>(point.cell)];
         cell = std::min(1.0, cell + share);
         return;
@@ -193,14 +192,14 @@ bool CapsuleBody::flatBorderContact(Body& border, const Vector2& n, const Vector
     sideSensorCells(rn, -halfLength, halfLength, cellMinus, cellPlus);
     if (list == nullptr) return true;
     const Vector2 origin(0.0, 0.0);
-    auto* plusEnd = ContactPoint::make(*this, 1, Vector2(h.x + rn.x, h.y + rn.y), n, cellPlus,
-                                     cellMinus);
-    auto* wallAtPlus = ContactPoint::make(border, -1, origin, n, -1);
-    list->emplace_back(plusEnd, wallAtPlus, overlap);
-    auto* minusEnd = ContactPoint::make(*this, 1, Vector2(-h.x + rn.x, -h.y + rn.y), n, cellMinus,
-                                      cellPlus);
-    auto* wallAtMinus = ContactPoint::make(border, -1, origin, n, -1);
-    list->emplace_back(minusEnd, wallAtMinus, overlap);
+    const ContactPoint plusEnd(*this, 1, Vector2(h.x + rn.x, h.y + rn.y), n, cellPlus,
+                               cellMinus);
+    const ContactPoint wallAtPlus(border, -1, origin, n, -1);
+    list->add(plusEnd, wallAtPlus, overlap);
+    const ContactPoint minusEnd(*this, 1, Vector2(-h.x + rn.x, -h.y + rn.y), n, cellMinus,
+                                cellPlus);
+    const ContactPoint wallAtMinus(border, -1, origin, n, -1);
+    list->add(minusEnd, wallAtMinus, overlap);
     return true;
 }
 
@@ -213,9 +212,9 @@ bool CapsuleBody::endBorderContact(Body& border, const Vector2& n, const Vector2
     const double dMin = dPlus < dMinus ? dPlus : dMinus;
     const double overlap = ContactGeometry::chordOverlap(gMin, radius, dMin);
     if (list == nullptr) return true;
-    auto* capsulePoint = ContactPoint::make(*this, 1, arm, n, capSensorCell(rn, end));
-    auto* wallPoint = ContactPoint::make(border, -1, Vector2(0.0, 0.0), n, -1);
-    list->emplace_back(capsulePoint, wallPoint, overlap);
+    const ContactPoint capsulePoint(*this, 1, arm, n, capSensorCell(rn, end));
+    const ContactPoint wallPoint(border, -1, Vector2(0.0, 0.0), n, -1);
+    list->add(capsulePoint, wallPoint, overlap);
     return true;
 }
 
@@ -255,12 +254,12 @@ bool CapsuleBody::collideWithDisc(Body& discBody, ContactList* list) {
     // A disc centred on the core gives no direction; push it off sideways.
     const Vector2 v(c.x + core * cosAngle - centre.x, core * sinAngle + c.y - centre.y);
     const Vector2 n = unitOr(v, leftDirection());
-    auto* capsulePoint = ContactPoint::make(
+    const ContactPoint capsulePoint(
         *this, 1, Vector2(core * cosAngle - radius * n.x, core * sinAngle - radius * n.y), n,
         cell);
-    auto* discPoint = ContactPoint::make(disc, -1, Vector2(discRadius * n.x, discRadius * n.y), n,
-                                       disc.cellFor(n));
-    list->emplace_back(capsulePoint, discPoint, overlap);
+    const ContactPoint discPoint(disc, -1, Vector2(discRadius * n.x, discRadius * n.y), n,
+                                 disc.cellFor(n));
+    list->add(capsulePoint, discPoint, overlap);
     return true;
 }
 
@@ -341,10 +340,9 @@ bool CapsuleBody::endToEndContact(CapsuleBody& b, const Vector2& d, int sign,
         unitOr(Vector2(d.x + aTip.x - bTip.x, d.y + aTip.y - bTip.y), fallbackNormal(d));
     const Vector2 aSurface(-radius * n.x, -radius * n.y);
     const Vector2 bSurface(b.radius * n.x, b.radius * n.y);
-    auto* aPoint = ContactPoint::make(*this, 1, aTip + aSurface, n, capSensorCell(aSurface, aEnd));
-    auto* bPoint =
-        ContactPoint::make(b, -1, bTip + bSurface, n, b.capSensorCell(bSurface, bEnd));
-    list->emplace_back(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
+    const ContactPoint aPoint(*this, 1, aTip + aSurface, n, capSensorCell(aSurface, aEnd));
+    const ContactPoint bPoint(b, -1, bTip + bSurface, n, b.capSensorCell(bSurface, bEnd));
+    list->add(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
     return true;
 }
 
@@ -365,12 +363,12 @@ bool CapsuleBody::sideBySideContact(CapsuleBody& b, const Vector2& d,
     // Each of the two pairs carries half the stretch times the depth.
     const double overlap = gap0 < 0.0 ? gap0 * stretch.w * (-0.5) : 0.0;
     if (list == nullptr) return true;
-    auto* aLowEnd = ContactPoint::make(*this, 1, m * stretch.aFrom + aSurface, n, cellA1, cellA2);
-    auto* bLowEnd = ContactPoint::make(b, -1, m * stretch.bFrom + bSurface, n, cellB1, cellB2);
-    list->emplace_back(aLowEnd, bLowEnd, overlap);
-    auto* aHighEnd = ContactPoint::make(*this, 1, m * stretch.aTo + aSurface, n, cellA2, cellA1);
-    auto* bHighEnd = ContactPoint::make(b, -1, m * stretch.bTo + bSurface, n, cellB2, cellB1);
-    list->emplace_back(aHighEnd, bHighEnd, overlap);
+    const ContactPoint aLowEnd(*this, 1, m * stretch.aFrom + aSurface, n, cellA1, cellA2);
+    const ContactPoint bLowEnd(b, -1, m * stretch.bFrom + bSurface, n, cellB1, cellB2);
+    list->add(aLowEnd, bLowEnd, overlap);
+    const ContactPoint aHighEnd(*this, 1, m * stretch.aTo + aSurface, n, cellA2, cellA1);
+    const ContactPoint bHighEnd(b, -1, m * stretch.bTo + bSurface, n, cellB2, cellB1);
+    list->add(aHighEnd, bHighEnd, overlap);
     return true;
 }
 
@@ -394,12 +392,12 @@ bool CapsuleBody::crossingOrNearestContact(CapsuleBody& b, const Vector2& d, dou
     const Vector2 ub(b.cosAngle, b.sinAngle);
     const Vector2 n =
         unitOr(Vector2(eA * ua.x - eB * ub.x, eA * ua.y - eB * ub.y), fallbackNormal(d));
-    auto* aPoint = ContactPoint::make(*this, 1, ua * tA, n,
-                                    capSensorCell(Vector2(-eA * ua.x, -eA * ua.y), -eA));
-    auto* bPoint = ContactPoint::make(b, -1, ub * tB, n,
-                                    b.capSensorCell(Vector2(eB * ub.x, eB * ub.y), -eB));
+    const ContactPoint aPoint(*this, 1, ua * tA, n,
+                              capSensorCell(Vector2(-eA * ua.x, -eA * ua.y), -eA));
+    const ContactPoint bPoint(b, -1, ub * tB, n,
+                              b.capSensorCell(Vector2(eB * ub.x, eB * ub.y), -eB));
     // The area where two strips of widths 2 rA and 2 rB cross.
-    list->emplace_back(aPoint, bPoint, (b.radius * radius * 4.0) / std::sqrt(-den));
+    list->add(aPoint, bPoint, (b.radius * radius * 4.0) / std::sqrt(-den));
     return true;
 }
 
@@ -456,8 +454,8 @@ bool CapsuleBody::nearestContact(CapsuleBody& b, const Vector2& d, double dot, d
     const int bCell = endB ? b.capSensorCell(Vector2(b.radius * n.x, b.radius * n.y),
                                              sB > 0.0 ? 1 : -1)
                            : b.sideSensorCell(bArm, sB);
-    auto* aPoint = ContactPoint::make(*this, 1, aArm, n, aCell);
-    auto* bPoint = ContactPoint::make(b, -1, bArm, n, bCell);
-    list->emplace_back(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
+    const ContactPoint aPoint(*this, 1, aArm, n, aCell);
+    const ContactPoint bPoint(b, -1, bArm, n, bCell);
+    list->add(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
     return true;
 }

@@ -28,7 +28,7 @@ public:
     void computeMass(double density) override;
     void computeInertia() override;
     void updateGeometry() override;
-    void senseContact(ContactPoint& point) override;
+    void senseContact(const ContactPoint& point) override;
     bool pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) override;
 
     // Cell lookups for the pair tests; -1 means no cell.

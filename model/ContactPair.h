@@ -1,20 +1,13 @@
 #pragma once
 
-#include <vector>
+#include "model/ContactPoint.h"
 
-class ContactPoint;
-
-// One or two points sharing a normal; the pair does not own its points.
+// One or two points sharing a normal, held by value.
 struct ContactPair {
-    ContactPoint* first = nullptr;
-    ContactPoint* second = nullptr;  // null for a one-sided pair
+    ContactPoint first;
+    ContactPoint second;    // unused in a one-sided pair
+    bool twoSided = false;  // whether `second` is one of the pair's points
     double force = 0.0;
     double overlap = 0.0;
     int row = 0;
-
-    ContactPair() = default;
-    ContactPair(ContactPoint* first_, ContactPoint* second_, double overlap_)
-        : first(first_), second(second_), force(0.0), overlap(overlap_), row(0) {}
 };
-
-using ContactList = std::vector<ContactPair>;

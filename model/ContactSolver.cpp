@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/Body.h"
-#include "model/ContactPoint.h"
 #include "math/SvdSolver.h"
+#include "model/ContactList.h"
+#include "model/ModelConstants.h"
 
 const double ContactSolver::overlapStiffness = bodyDensity * contactTolerance * 1000.0;
 
@@ -30,10 +30,6 @@ void reportNonConvergence() {
 
 }  // namespace
 
-ContactSolver::ContactSolver(ContactList& contacts_) : contacts(contacts_) {}
-
-ContactSolver::~ContactSolver() = default;
-
 void ContactSolver::allocate(int rows) {
     matrix = RowMatrix(rows);
     rhs = std::make_unique<double[]>(rows);
@@ -51,8 +47,8 @@ void ContactSolver::allocate(int rows) {
     capacity = rows;
 }
 
-void ContactSolver::prepare() {
-    rowCount = static_cast<int>(contacts.size());
+void ContactSolver::prepare(int rows) {
+    rowCount = rows;
     if (rowCount > capacity) allocate(rowCount);
     for (int i = 0; i < rowCount; ++i) {
         for (int j = 0; j < rowCount; ++j) matrix[i][j] = 0.0;
@@ -201,12 +197,12 @@ void ContactSolver::gaussSeidel() {
     }
 }
 
-void ContactSolver::writeBack() {
+void ContactSolver::writeBack(ContactList& contacts) {
     for (int i = 0; i < rowCount; ++i) {
-        ContactPair& pair = contacts[i];
+        ContactPair& pair = contacts[static_cast<std::size_t>(i)];
         forces[i] += overlapStiffness * pair.overlap;
         pair.force = forces[i];
-        pair.first->force = forces[i];
-        if (pair.second != nullptr) pair.second->force = forces[i];
+        pair.first.force = forces[i];
+        if (pair.twoSided) pair.second.force = forces[i];
     }
 }

@@ -2,29 +2,39 @@
 
 #include <memory>
 
-#include "model/ContactPair.h"
 #include "math/RowMatrix.h"
+
+class ContactList;
 
 // Turns a step's contact pairs into non-negative normal forces (a linear
 // complementarity problem, solved by incremental pivoting), then adds a
 // penetration term per pair.
 //
-// Between prepare() and solve() the bodies add their terms to `matrix` and
-// `rhs` (rows and columns indexed by pair number).
+// A step: prepare() for the step's pair count, the bodies' terms through
+// addTerm() and addRhs() (rows and columns are pair numbers), solve(), then
+// writeBack() into the pairs.
 class ContactSolver {
 public:
     // How hard an overlapping pair pushes its bodies apart, per unit overlap.
     static const double overlapStiffness;
 
-    explicit ContactSolver(ContactList& contacts);
-    virtual ~ContactSolver();
+    ContactSolver() = default;
 
     ContactSolver(const ContactSolver&) = delete;
     ContactSolver& operator=(const ContactSolver&) = delete;
 
-    void prepare();
+    // Clears the problem for `rows` pairs; the arrays grow only past the
+    // largest count seen.
+    void prepare(int rows);
+    // A[row][column] += value: how a unit force on pair `column` changes the
+    // normal velocity of pair `row`.
+    void addTerm(int row, int column, double value) { matrix[row][column] += value; }
+    // b[row] += value: the pair's normal velocity before contact forces.
+    void addRhs(int row, double value) { rhs[row] += value; }
     void solve();
-    void writeBack();
+    // Adds each pair's penetration term and hands the forces to the pairs
+    // and their points; `contacts` holds the pairs prepare() was given.
+    void writeBack(ContactList& contacts);
 
     // Read access for the world's diagnostics and for tests.
     int pairCount() const { return rowCount; }
@@ -35,12 +45,10 @@ public:
     // Whether the last solve() took its forces from the Gauss-Seidel fallback.
     bool usedFallback() const { return fellBack; }
 
-    enum RowState { clampedRow = 0, freeRow = 1, droppedRow = 2 };
+    double term(int row, int column) const { return matrix[row][column]; }
+    double rhsTerm(int row) const { return rhs[row]; }
 
-    // A[i][j]: how a unit force on pair j changes the normal velocity of pair i.
-    RowMatrix matrix;
-    // b: each pair's normal velocity before contact forces.
-    std::unique_ptr<double[]> rhs;
+    enum RowState { clampedRow = 0, freeRow = 1, droppedRow = 2 };
 
 private:
     bool driveToZero(int d);
@@ -51,10 +59,11 @@ private:
     void gaussSeidel();
     void allocate(int rows);
 
+    RowMatrix matrix;               // A
+    std::unique_ptr<double[]> rhs;  // b
     std::unique_ptr<double[]> solution;  // singular values, then the sub-system's solution
     std::unique_ptr<double[]> svdWork;
     RowMatrix rightVectors;
-    ContactList& contacts;
     int rowCount = 0;
     int capacity = 0;
     RowMatrix subMatrix;  // clamped block of A; overwritten by U

@@ -46,11 +46,11 @@ bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
     const double length = v.length();
     const Vector2 n = length == 0.0 ? coincidentNormal : Vector2(v.x / length, v.y / length);
     const Vector2 armA(n.x * -radius, n.y * -radius);
-    auto* pointA = ContactPoint::make(*this, +1, armA, n, cellFor(armA));
+    const ContactPoint pointA(*this, +1, armA, n, cellFor(armA));
     const Vector2 armB(n.x * other.radius, n.y * other.radius);
-    auto* pointB = ContactPoint::make(other, -1, armB, n, other.cellFor(armB));
+    const ContactPoint pointB(other, -1, armB, n, other.cellFor(armB));
     const double overlap = ContactGeometry::lensOverlap(gap, distance, radius, other.radius);
-    list->emplace_back(pointA, pointB, overlap);
+    list->add(pointA, pointB, overlap);
     return true;
 }
 
@@ -65,10 +65,10 @@ bool DiscBody::collideWithBorder(Body& border, ContactList* list) {
     if (list == nullptr) return true;
 
     const Vector2 arm(n.x * -radius, n.y * -radius);
-    auto* discPoint = ContactPoint::make(*this, +1, arm, n, cellFor(arm));
-    auto* wallPoint = ContactPoint::make(wall, -1, Vector2(0.0, 0.0), n, -1);
+    const ContactPoint discPoint(*this, +1, arm, n, cellFor(arm));
+    const ContactPoint wallPoint(wall, -1, Vector2(0.0, 0.0), n, -1);
     const double overlap = ContactGeometry::chordOverlap(gap, radius, s);
-    list->emplace_back(discPoint, wallPoint, overlap);
+    list->add(discPoint, wallPoint, overlap);
     return true;
 }
 
@@ -86,7 +86,7 @@ void DiscBody::updateGeometry() {
     boxMax = Vector2(position.x + reach, position.y + reach);
 }
 
-void DiscBody::senseContact(ContactPoint& point) {
+void DiscBody::senseContact(const ContactPoint& point) {
     if (point.cell < 0 || point.cell >= sensorCount) return;
     double& value = sensors[static_cast<std::size_t>(point.cell)];
     value = value + point.force / sensorScale;

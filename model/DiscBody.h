@@ -22,7 +22,7 @@ public:
     void computeInertia() override;
     bool isDisc() override;
     void updateGeometry() override;
-    void senseContact(ContactPoint& point) override;
+    void senseContact(const ContactPoint& point) override;
     bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) override;
 
     // The touch cell hit by a contact at `rimVector` from the centre, -1 when

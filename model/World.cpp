@@ -9,22 +9,15 @@
 namespace {
 constexpr double defaultStepLength = 0.02;
 
-struct MinX {
-    double operator()(const Body* b) const { return b->boxMin.x; }
-};
-struct MinY {
-    double operator()(const Body* b) const { return b->boxMin.y; }
-};
-
-// Straight insertion sort, stable: the lists stay nearly sorted between steps,
-// so most entries are compared with one neighbour and stay put.
-template <typename Key>
-void insertionSort(std::vector<Body*>& list, Key key) {
+// Straight insertion sort by box minimum x, stable: the list stays nearly
+// sorted between steps, so most entries are compared with one neighbour and
+// stay put.
+void sortByMinX(std::vector<Body*>& list) {
     for (std::size_t i = 1; i < list.size(); ++i) {
         Body* entry = list[i];
-        const double k = key(entry);
+        const double k = entry->boxMin.x;
         std::size_t j = i;
-        while (j > 0 && key(list[j - 1]) > k) {
+        while (j > 0 && list[j - 1]->boxMin.x > k) {
             list[j] = list[j - 1];
             --j;
         }
@@ -33,16 +26,11 @@ void insertionSort(std::vector<Body*>& list, Key key) {
 }
 }  // namespace
 
-World::World() : stepLength(defaultStepLength) {
-    // Made once `contacts` exists, since it binds to it.
-    solver = std::make_unique<ContactSolver>(contacts);
-}
+World::World() : stepLength(defaultStepLength) {}
 
-World::~World() {
-    solver.reset();
-    for (auto& body : bodies) body.reset();
-    bodies.clear();
-}
+// Contact pairs and points are plain values that bodies do not own, so no
+// order of destruction matters.
+World::~World() = default;
 
 double World::timeStep() { return stepLength; }
 
@@ -52,7 +40,6 @@ Body* World::addBody(std::unique_ptr<Body> body) {
     bodies.push_back(std::move(body));
     b->attachToWorld(*this);
     sweepX.push_back(b);
-    sweepY.push_back(b);
     return b;
 }
 
@@ -63,23 +50,23 @@ void World::step() {
 
     // Forget the previous step's contacts.
     for (auto& body : bodies) body->clearContacts();
-    contacts.clear();
+    contactList.clear();
 
     // Broad and narrow phase.
     findContacts();
-    hasContacts = !contacts.empty();
+    const bool hasContacts = !contactList.empty();
 
     // Rows of the contact problem.
     if (hasContacts) {
         numberContacts();
-        solver->prepare();
+        solver.prepare(static_cast<int>(contactList.size()));
     }
 
     // Mouse spring.
     if (grabbedBody != nullptr) applyMouseSpring();
 
     // Velocities from this step's forces alone.
-    for (auto& body : bodies) body->computeFreeVelocity(*solver);
+    for (auto& body : bodies) body->computeFreeVelocity();
 
     // Contact forces.
     if (hasContacts) solveContacts();
@@ -92,23 +79,23 @@ void World::step() {
 }
 
 void World::numberContacts() {
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        ContactPair& pair = contacts[i];
+    for (std::size_t i = 0; i < contactList.size(); ++i) {
+        ContactPair& pair = contactList[i];
         const int row = static_cast<int>(i);
         pair.row = row;
-        pair.first->row = row;
-        if (pair.second != nullptr) pair.second->row = row;
+        pair.first.row = row;
+        if (pair.twoSided) pair.second.row = row;
     }
 }
 
 void World::solveContacts() {
-    for (ContactPair& pair : contacts) {
-        pair.first->owner->addSolverTerms(*solver, *pair.first);
-        if (pair.second != nullptr) pair.second->owner->addSolverTerms(*solver, *pair.second);
+    for (const ContactPair& pair : contactList) {
+        pair.first.owner->addSolverTerms(solver, contactList, pair.first);
+        if (pair.twoSided) pair.second.owner->addSolverTerms(solver, contactList, pair.second);
     }
-    solver->solve();
-    solver->writeBack();
-    for (auto& body : bodies) body->applyContactForces(contacts);
+    solver.solve();
+    solver.writeBack(contactList);
+    for (auto& body : bodies) body->applyContactForces(contactList);
 }
 
 void World::draw(Painter& painter) {
@@ -126,7 +113,7 @@ void World::controlBodies() {
 void World::findContacts() {
     sweepAlongX();
     orderPairs();
-    for (const BodyPair& pair : overlaps) pair.first->collide(*pair.second, &contacts);
+    for (const BodyPair& pair : overlaps) pair.first->collide(*pair.second, &contactList);
 }
 
 // A sweep along y over a list sorted by box minimum finds exactly the pairs
@@ -134,7 +121,7 @@ void World::findContacts() {
 // intervals compared directly instead: the same set, without a second sweep
 // or a set lookup per pair.
 void World::sweepAlongX() {
-    insertionSort(sweepX, MinX());
+    sortByMinX(sweepX);
     overlaps.clear();
     for (std::size_t i = 0; i < sweepX.size(); ++i) {
         Body* a = sweepX[i];
@@ -144,16 +131,12 @@ void World::sweepAlongX() {
             if (b->boxMin.y <= a->boxMax.y && a->boxMin.y <= b->boxMax.y)
                 overlaps.emplace_back(a, b);
         }
-        a->collideInternal(contacts);
+        a->collideInternal(contactList);
     }
 }
 
-void World::orderPairs() {
-    // sweepY keeps its order from step to step, as a sweep along y would.
-    insertionSort(sweepY, MinY());
-    // Each pair is met once, so sorting makes the set.
-    std::sort(overlaps.begin(), overlaps.end());
-}
+// Each pair is met once, so sorting makes the set.
+void World::orderPairs() { std::sort(overlaps.begin(), overlaps.end()); }
 
 void World::leftButtonDown(float x, float y) {
     setMousePosition(x, y);
@@ -197,10 +180,11 @@ void World::applyMouseSpring() {
 
 std::vector<World::ContactView> World::contactViews() const {
     std::vector<ContactView> views;
-    views.reserve(contacts.size());
-    for (const ContactPair& pair : contacts) {
-        const ContactPoint& first = *pair.first;
-        views.push_back({first.body->position + first.arm,
+    views.reserve(contactList.size());
+    for (const ContactPair& pair : contactList) {
+        const ContactPoint& first = pair.first;
+        // The arm runs from the body that takes the force.
+        views.push_back({first.owner->position + first.arm,
                          static_cast<double>(first.sign) * first.normal, pair.force});
     }
     return views;

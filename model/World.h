@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "math/Vector2.h"
 #include "model/BodyPair.h"
-#include "model/ContactPair.h"
+#include "model/ContactList.h"
 #include "model/ContactSolver.h"
 #include "model/SimulationWorld.h"
-#include "math/Vector2.h"
 
 class Body;
 
@@ -31,7 +31,7 @@ public:
     void leftButtonDown(float x, float y) override;
     void leftButtonUp(float x, float y) override;
 
-    // Fills `contacts`: the broad phase, then the bodies' pair tests.
+    // Fills the contact list: the broad phase, then the bodies' pair tests.
     virtual void findContacts();
     virtual void controlBodies();
 
@@ -54,25 +54,29 @@ public:
     // The grabbed point of the held body in world coordinates; none while
     // nothing is held.
     std::optional<Vector2> grabbedPoint() const;
+    // The last step's contact pairs and the solver that found their forces.
+    const ContactList& contacts() const { return contactList; }
+    const ContactSolver& contactSolver() const { return solver; }
 
     Body* grabbedBody = nullptr;  // may be a part of a compound body, not in `bodies`
     Vector2 grabOffset;           // grab point in the grabbed body's own frame
-    std::unique_ptr<ContactSolver> solver;
     std::vector<std::unique_ptr<Body>> bodies;
-    ContactList contacts;
     double stepLength;
     double time = 0.0;
-    bool hasContacts = false;
-    // Sorted by box minimum; the order carries over from step to step.
-    std::vector<Body*> sweepX;
-    std::vector<Body*> sweepY;
-    // The pairs overlapping along both axes, sorted into pair order; the
-    // storage is reused from step to step.
-    std::vector<BodyPair> overlaps;
 
 private:
     void numberContacts();
     void solveContacts();
     void sweepAlongX();
     void orderPairs();
+
+    ContactList contactList;
+    ContactSolver solver;
+    // Sorted by box minimum x; the order carries over from step to step. No
+    // list sorted along y is kept: sweepAlongX compares the y intervals of
+    // the pairs it finds directly.
+    std::vector<Body*> sweepX;
+    // The pairs overlapping along both axes, sorted into pair order; the
+    // storage is reused from step to step.
+    std::vector<BodyPair> overlaps;
 };

@@ -143,7 +143,7 @@ void Agent::updatePose() {
     position = Vector2((left.x + right.x) * 0.5, (left.y + right.y) * 0.5);
 }
 
-void Agent::computeFreeVelocity(ContactSolver& solver) {
+void Agent::computeFreeVelocity() {
     // A stretched axis (t > 0) pulls the discs together.
     const double t = (axisLength - restLength) * springStiffness;
     const Vector2 spring(t * cosAngle, t * sinAngle);
@@ -152,16 +152,16 @@ void Agent::computeFreeVelocity(ContactSolver& solver) {
     Vector2& leftForce = discs[0]->force;
     leftForce.x += motorForce[0].x + spring.x;
     leftForce.y += motorForce[0].y + spring.y;
-    discs[0]->computeFreeVelocity(solver);
+    discs[0]->computeFreeVelocity();
 
     motorForce[1] = Vector2(-(sinAngle * driveForce[1]), driveForce[1] * cosAngle);
     Vector2& rightForce = discs[1]->force;
     rightForce.x += motorForce[1].x - spring.x;
     rightForce.y += motorForce[1].y - spring.y;
-    discs[1]->computeFreeVelocity(solver);
+    discs[1]->computeFreeVelocity();
 }
 
-void Agent::applyContactForces(ContactList& list) {
+void Agent::applyContactForces(const ContactList& list) {
     discs[0]->applyContactForces(list);
     discs[1]->applyContactForces(list);
 }

@@ -34,8 +34,8 @@ public:
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;
     void integrate(double dt) override;
-    void computeFreeVelocity(ContactSolver& solver) override;
-    void applyContactForces(ContactList& list) override;
+    void computeFreeVelocity() override;
+    void applyContactForces(const ContactList& list) override;
     void control() override;
     void collideInternal(ContactList& list) override;
     void clearContacts() override;

@@ -65,7 +65,7 @@ TEST(Body, StartsUnboundedWithZeroedCells) {
     EXPECT_EQ(none.boxMin, Vector2(-1.0e7, -1.0e7));
     EXPECT_EQ(none.boxMax, Vector2(1.0e7, 1.0e7));
     none.resetSensors();
-    none.updateSensors();
+    none.updateSensors(ContactList());
     EXPECT_TRUE(none.sensors.empty());
 
     PlainBody three(3);
@@ -85,8 +85,6 @@ TEST(Body, DefaultPickMissesAndWritesNothing) {
 }
 
 TEST(Body, FreeVelocityIsForceOverMassAndClearsTheAccumulators) {
-    ContactList list;
-    ContactSolver solver(list);
     PlainBody body;
     body.mass = 2.0;
     body.inertia = 0.5;
@@ -94,12 +92,12 @@ TEST(Body, FreeVelocityIsForceOverMassAndClearsTheAccumulators) {
     body.torque = 3.0;
     body.velocity = Vector2(9.0, 9.0);
     body.angularVelocity = 9.0;
-    body.computeFreeVelocity(solver);
+    body.computeFreeVelocity();
     EXPECT_EQ(body.velocity, Vector2(0.5, 1.0));
     EXPECT_EQ(body.angularVelocity, 6.0);
     EXPECT_EQ(body.force, Vector2(0.0, 0.0));
     EXPECT_EQ(body.torque, 0.0);
-    body.computeFreeVelocity(solver);
+    body.computeFreeVelocity();
     EXPECT_EQ(body.velocity, Vector2(0.0, 0.0));
     EXPECT_EQ(body.angularVelocity, 0.0);
 }
@@ -109,10 +107,11 @@ TEST(Body, ContactForcesChangeVelocityThroughMassAndLever) {
     body.mass = 4.0;
     body.inertia = 1.0;
     body.velocity = Vector2(1.0, 1.0);
-    ContactPoint* p = new ContactPoint(body, -1, Vector2(0.5, 0.0), Vector2(0.0, 1.0), -1);
-    ASSERT_EQ(p->lever, 0.5);
-    p->force = 2.0;
+    ContactPoint p(body, -1, Vector2(0.5, 0.0), Vector2(0.0, 1.0), -1);
+    ASSERT_EQ(p.lever, 0.5);
+    p.force = 2.0;
     ContactList list;
+    list.addOneSided(p, 0.0);
     body.applyContactForces(list);
     EXPECT_EQ(body.velocity, Vector2(1.0, 0.5));
     EXPECT_EQ(body.angularVelocity, -1.0);
@@ -135,29 +134,29 @@ TEST(Body, SolverTermsMatchTheWrittenOutFormulaOnRandomPoints) {
         for (int i = 0; i < n; ++i) {
             const double a = 3.14159 * unit(random);
             const Vector2 normal(std::cos(a), std::sin(a));
-            auto* p = new ContactPoint(body, i % 2 == 0 ? 1 : -1,
-                                       Vector2(unit(random), unit(random)), normal, -1);
-            p->row = i;
-            list.emplace_back(p, nullptr, 0.0);
+            ContactPoint p(body, i % 2 == 0 ? 1 : -1, Vector2(unit(random), unit(random)),
+                           normal, -1);
+            p.row = i;
+            list.addOneSided(p, 0.0);
         }
-        ContactSolver solver(list);
-        solver.prepare();
-        for (auto& p : body.contactPoints) body.addSolverTerms(solver, *p);
+        ContactSolver solver;
+        solver.prepare(n);
+        for (const ContactPoint& p : list.pointsOf(body)) body.addSolverTerms(solver, list, p);
 
         for (int i = 0; i < n; ++i) {
-            const ContactPoint& p = *body.contactPoints[i];
+            const ContactPoint& p = list[static_cast<std::size_t>(i)].first;
             const Vector2 v(body.velocity.x - p.arm.y * body.angularVelocity,
                             body.velocity.y + p.arm.x * body.angularVelocity);
-            EXPECT_NEAR(solver.rhs[i], p.sign * v.dot(p.normal), 1e-14);
+            EXPECT_NEAR(solver.rhsTerm(i), p.sign * v.dot(p.normal), 1e-14);
             for (int j = 0; j < n; ++j) {
-                const ContactPoint& q = *body.contactPoints[j];
+                const ContactPoint& q = list[static_cast<std::size_t>(j)].first;
                 const double expected = p.sign * q.sign *
                                         (p.normal.dot(q.normal) / body.mass +
                                          p.arm.cross(p.normal) * q.arm.cross(q.normal) / body.inertia);
-                EXPECT_NEAR(solver.matrix[i][j], expected, 1e-13);
-                EXPECT_NEAR(solver.matrix[i][j], solver.matrix[j][i], 1e-13);
+                EXPECT_NEAR(solver.term(i, j), expected, 1e-13);
+                EXPECT_NEAR(solver.term(i, j), solver.term(j, i), 1e-13);
             }
-            EXPECT_GT(solver.matrix[i][i], 0.0);
+            EXPECT_GT(solver.term(i, i), 0.0);
         }
     }
 }

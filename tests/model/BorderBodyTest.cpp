@@ -71,8 +71,8 @@ TEST(BorderBody, TwoWallsNeverTouch) {
     EXPECT_FALSE(floor.collide(left, &list));
     EXPECT_FALSE(left.collide(floor, &list));
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(floor.contactPoints.empty());
-    EXPECT_TRUE(left.contactPoints.empty());
+    EXPECT_FALSE(floor.hasContactPoints());
+    EXPECT_FALSE(left.hasContactPoints());
 }
 
 TEST(BorderBody, ContactForcesLeaveTheWallFinite) {
@@ -80,7 +80,7 @@ TEST(BorderBody, ContactForcesLeaveTheWallFinite) {
     DiscBody d(0.1, 1.0, 0.05, "", 0, 0.0, 1.0, blackColour, whiteColour);
     ContactList list;
     ASSERT_TRUE(floor.collide(d, &list));
-    list[0].second->force = 2.0;
+    list[0].second.force = 2.0;
     floor.applyContactForces(list);
     EXPECT_EQ(floor.velocity, Vector2(0.0, 0.0));
     EXPECT_EQ(floor.angularVelocity, 0.0);

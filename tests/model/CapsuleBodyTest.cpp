@@ -156,13 +156,13 @@ TEST(CapsuleBody, NoCellsWithoutSensors) {
     EXPECT_EQ(last, -1);
 }
 
-// A point made only to be sensed: it files itself with the capsule.
-ContactPoint& sensedPoint(CapsuleBody& capsule, double force, int cell, int endCell = -2) {
-    auto* point = endCell == -2
-                      ? new ContactPoint(capsule, 1, Vector2(), Vector2(0, 1), cell)
-                      : new ContactPoint(capsule, 1, Vector2(), Vector2(0, 1), cell, endCell);
-    point->force = force;
-    return *point;
+// A point made only to be sensed.
+ContactPoint sensedPoint(CapsuleBody& capsule, double force, int cell, int endCell = -2) {
+    ContactPoint point = endCell == -2
+                             ? ContactPoint(capsule, 1, Vector2(), Vector2(0, 1), cell)
+                             : ContactPoint(capsule, 1, Vector2(), Vector2(0, 1), cell, endCell);
+    point.force = force;
+    return point;
 }
 
 TEST(CapsuleBody, SingleCellContactsAddUpAndSaturateAtOne) {

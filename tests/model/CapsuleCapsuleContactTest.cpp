@@ -23,21 +23,20 @@ Vector2 worldPoint(const ContactPoint& p) { return p.body->position + p.arm; }
 // A's points first with sign +1, B's second with sign -1, one unit normal.
 void expectPairConventions(const ContactList& list, CapsuleBody& a, CapsuleBody& b) {
     for (const ContactPair& pair : list) {
-        ASSERT_NE(pair.first, nullptr);
-        ASSERT_NE(pair.second, nullptr);
-        EXPECT_EQ(pair.first->body, &a);
-        EXPECT_EQ(pair.first->owner, &a);
-        EXPECT_EQ(pair.first->sign, 1);
-        EXPECT_EQ(pair.second->body, &b);
-        EXPECT_EQ(pair.second->owner, &b);
-        EXPECT_EQ(pair.second->sign, -1);
-        EXPECT_EQ(pair.first->normal, pair.second->normal);
-        EXPECT_NEAR(pair.first->normal.length(), 1.0, 1e-15);
+        ASSERT_TRUE(pair.twoSided);
+        EXPECT_EQ(pair.first.body, &a);
+        EXPECT_EQ(pair.first.owner, &a);
+        EXPECT_EQ(pair.first.sign, 1);
+        EXPECT_EQ(pair.second.body, &b);
+        EXPECT_EQ(pair.second.owner, &b);
+        EXPECT_EQ(pair.second.sign, -1);
+        EXPECT_EQ(pair.first.normal, pair.second.normal);
+        EXPECT_NEAR(pair.first.normal.length(), 1.0, 1e-15);
         EXPECT_EQ(pair.force, 0.0);
         EXPECT_EQ(pair.row, 0);
     }
-    EXPECT_EQ(a.contactPoints.size(), list.size());
-    EXPECT_EQ(b.contactPoints.size(), list.size());
+    EXPECT_EQ(list.pointsOf(a).size(), list.size());
+    EXPECT_EQ(list.pointsOf(b).size(), list.size());
 }
 
 void expectNear(const Vector2& actual, const Vector2& expected) {
@@ -48,8 +47,8 @@ void expectNear(const Vector2& actual, const Vector2& expected) {
 // Asked without a list, the test answers alike and makes no points.
 void expectSameAnswerWithoutList(CapsuleBody& a, CapsuleBody& b, bool expected) {
     EXPECT_EQ(a.collideWithCapsule(b, nullptr), expected);
-    EXPECT_TRUE(a.contactPoints.empty());
-    EXPECT_TRUE(b.contactPoints.empty());
+    EXPECT_FALSE(a.hasContactPoints());
+    EXPECT_FALSE(b.hasContactPoints());
 }
 
 TEST(CapsuleCapsuleContact, FarApartOrJustOutOfToleranceGivesNothing) {
@@ -95,12 +94,12 @@ TEST(CapsuleCapsuleContact, EndToEndGivesOneLensPairBetweenTheFacingCaps) {
         ASSERT_EQ(list.size(), 1u);
         expectPairConventions(list, *a, *b);
         const ContactPair& pair = list[0];
-        expectNear(pair.first->normal, Vector2(c.side, 0.0));
-        expectNear(worldPoint(*pair.first), Vector2(c.side * (lb + rb - depth), 0.0));
-        expectNear(worldPoint(*pair.second), Vector2(c.side * (lb + rb), 0.0));
-        EXPECT_EQ(pair.first->kind, 0);
-        EXPECT_EQ(pair.first->cell, c.aCell);
-        EXPECT_EQ(pair.second->cell, c.bCell);
+        expectNear(pair.first.normal, Vector2(c.side, 0.0));
+        expectNear(worldPoint(pair.first), Vector2(c.side * (lb + rb - depth), 0.0));
+        expectNear(worldPoint(pair.second), Vector2(c.side * (lb + rb), 0.0));
+        EXPECT_EQ(pair.first.kind, 0);
+        EXPECT_EQ(pair.first.cell, c.aCell);
+        EXPECT_EQ(pair.second.cell, c.bCell);
         EXPECT_NEAR(pair.overlap,
                     ContactGeometry::lensOverlap(-depth, ra + rb - depth, ra, rb), 1e-12);
         EXPECT_GT(pair.overlap, 0.0);
@@ -133,23 +132,23 @@ TEST(CapsuleCapsuleContact, SideBySideGivesTwoPairsAtTheEndsOfTheSharedStretch) 
         expectPairConventions(list, *a, *b);
         const double w = c.high - c.low;
         for (const ContactPair& pair : list) {
-            expectNear(pair.first->normal, Vector2(0.0, 1.0));
+            expectNear(pair.first.normal, Vector2(0.0, 1.0));
             EXPECT_NEAR(pair.overlap, 0.5 * depth * w, 1e-12);
-            EXPECT_EQ(pair.first->kind, 1);
-            EXPECT_EQ(pair.second->kind, 1);
+            EXPECT_EQ(pair.first.kind, 1);
+            EXPECT_EQ(pair.second.kind, 1);
         }
-        expectNear(worldPoint(*list[0].first), Vector2(c.low, ay - ra));
-        expectNear(worldPoint(*list[0].second), Vector2(c.low, rb));
-        expectNear(worldPoint(*list[1].first), Vector2(c.high, ay - ra));
-        expectNear(worldPoint(*list[1].second), Vector2(c.high, rb));
-        EXPECT_EQ(list[0].first->cell, c.a1);
-        EXPECT_EQ(list[0].first->endCell, c.a2);
-        EXPECT_EQ(list[0].second->cell, c.b1);
-        EXPECT_EQ(list[0].second->endCell, c.b2);
-        EXPECT_EQ(list[1].first->cell, c.a2);
-        EXPECT_EQ(list[1].first->endCell, c.a1);
-        EXPECT_EQ(list[1].second->cell, c.b2);
-        EXPECT_EQ(list[1].second->endCell, c.b1);
+        expectNear(worldPoint(list[0].first), Vector2(c.low, ay - ra));
+        expectNear(worldPoint(list[0].second), Vector2(c.low, rb));
+        expectNear(worldPoint(list[1].first), Vector2(c.high, ay - ra));
+        expectNear(worldPoint(list[1].second), Vector2(c.high, rb));
+        EXPECT_EQ(list[0].first.cell, c.a1);
+        EXPECT_EQ(list[0].first.endCell, c.a2);
+        EXPECT_EQ(list[0].second.cell, c.b1);
+        EXPECT_EQ(list[0].second.endCell, c.b2);
+        EXPECT_EQ(list[1].first.cell, c.a2);
+        EXPECT_EQ(list[1].first.endCell, c.a1);
+        EXPECT_EQ(list[1].second.cell, c.b2);
+        EXPECT_EQ(list[1].second.endCell, c.b1);
         a->clearContacts();
         b->clearContacts();
         expectSameAnswerWithoutList(*a, *b, true);
@@ -167,12 +166,12 @@ TEST(CapsuleCapsuleContact, CrossingCoresGiveOnePairAtTheCrossing) {
     const ContactPair& pair = list[0];
     EXPECT_NEAR(pair.overlap, 4.0 * ra * rb, 1e-15);
     // Both points are the crossing itself, on the cores.
-    expectNear(worldPoint(*pair.first), Vector2(0.1, 0.0));
-    expectNear(worldPoint(*pair.second), Vector2(0.1, 0.0));
+    expectNear(worldPoint(pair.first), Vector2(0.1, 0.0));
+    expectNear(worldPoint(pair.second), Vector2(0.1, 0.0));
     // Each core is pushed towards the end nearer the crossing.
-    expectNear(pair.first->normal, Vector2(-std::sqrt(0.5), -std::sqrt(0.5)));
-    EXPECT_EQ(pair.first->cell, 9);
-    EXPECT_EQ(pair.second->cell, 5);
+    expectNear(pair.first.normal, Vector2(-std::sqrt(0.5), -std::sqrt(0.5)));
+    EXPECT_EQ(pair.first.cell, 9);
+    EXPECT_EQ(pair.second.cell, 5);
     a->clearContacts();
     b->clearContacts();
     expectSameAnswerWithoutList(*a, *b, true);
@@ -187,11 +186,11 @@ TEST(CapsuleCapsuleContact, EndAgainstSideTakesTheEndOfAAndASideCellOfB) {
     ASSERT_EQ(list.size(), 1u);
     expectPairConventions(list, *a, *b);
     const ContactPair& pair = list[0];
-    expectNear(pair.first->normal, Vector2(0.0, 1.0));
-    expectNear(worldPoint(*pair.first), Vector2(0.1, rb - depth));
-    expectNear(worldPoint(*pair.second), Vector2(0.1, rb));
-    EXPECT_EQ(pair.first->cell, 3);   // A's minus cap, straight out
-    EXPECT_EQ(pair.second->cell, 1);  // B's left side, middle third
+    expectNear(pair.first.normal, Vector2(0.0, 1.0));
+    expectNear(worldPoint(pair.first), Vector2(0.1, rb - depth));
+    expectNear(worldPoint(pair.second), Vector2(0.1, rb));
+    EXPECT_EQ(pair.first.cell, 3);   // A's minus cap, straight out
+    EXPECT_EQ(pair.second.cell, 1);  // B's left side, middle third
     EXPECT_NEAR(pair.overlap, ContactGeometry::lensOverlap(-depth, ra + rb - depth, ra, rb),
                 1e-12);
 
@@ -199,9 +198,9 @@ TEST(CapsuleCapsuleContact, EndAgainstSideTakesTheEndOfAAndASideCellOfB) {
     ContactList swapped;
     ASSERT_TRUE(b->collideWithCapsule(*a, &swapped));
     ASSERT_EQ(swapped.size(), 1u);
-    expectNear(swapped[0].first->normal, Vector2(0.0, -1.0));
-    EXPECT_EQ(swapped[0].first->cell, 1);
-    EXPECT_EQ(swapped[0].second->cell, 3);
+    expectNear(swapped[0].first.normal, Vector2(0.0, -1.0));
+    EXPECT_EQ(swapped[0].first.cell, 1);
+    EXPECT_EQ(swapped[0].second.cell, 3);
     EXPECT_NEAR(swapped[0].overlap, pair.overlap, 1e-12);
 }
 
@@ -246,9 +245,9 @@ TEST(CapsuleCapsuleContact, VanishingNormalsFallBackToAFiniteDirection) {
         ASSERT_FALSE(list.empty());
         expectPairConventions(list, *a, *b);
         for (const ContactPair& pair : list) {
-            EXPECT_EQ(pair.first->normal, c.normal);
-            EXPECT_TRUE(std::isfinite(pair.first->lever));
-            EXPECT_TRUE(std::isfinite(pair.second->lever));
+            EXPECT_EQ(pair.first.normal, c.normal);
+            EXPECT_TRUE(std::isfinite(pair.first.lever));
+            EXPECT_TRUE(std::isfinite(pair.second.lever));
             EXPECT_NEAR(pair.overlap, c.overlap, 1e-12);
         }
     }

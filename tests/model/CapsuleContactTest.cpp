@@ -35,12 +35,12 @@ void expectNear(const Vector2& actual, const Vector2& expected) {
 // The capsule's point first with sign +1, the other's second with sign -1.
 void expectPairConventions(const ContactList& list, Body& capsule, Body& other) {
     for (const ContactPair& pair : list) {
-        EXPECT_EQ(pair.first->owner, &capsule);
-        EXPECT_EQ(pair.first->sign, 1);
-        EXPECT_EQ(pair.second->owner, &other);
-        EXPECT_EQ(pair.second->sign, -1);
-        EXPECT_EQ(pair.first->normal, pair.second->normal);
-        EXPECT_NEAR(pair.first->normal.length(), 1.0, 1e-15);
+        EXPECT_EQ(pair.first.owner, &capsule);
+        EXPECT_EQ(pair.first.sign, 1);
+        EXPECT_EQ(pair.second.owner, &other);
+        EXPECT_EQ(pair.second.sign, -1);
+        EXPECT_EQ(pair.first.normal, pair.second.normal);
+        EXPECT_NEAR(pair.first.normal.length(), 1.0, 1e-15);
         EXPECT_EQ(pair.force, 0.0);
         EXPECT_EQ(pair.row, 0);
     }
@@ -71,24 +71,24 @@ TEST_F(FloorContact, LyingFlatGivesOnePairAtEachEndWithTheRightSideAsSpan) {
         ASSERT_EQ(capsule->collideWithBorder(floor, &list), c.touching);
         if (!c.touching) {
             EXPECT_TRUE(list.empty());
-            EXPECT_TRUE(capsule->contactPoints.empty());
+            EXPECT_FALSE(capsule->hasContactPoints());
             continue;
         }
         ASSERT_EQ(list.size(), 2u);
         expectPairConventions(list, *capsule, floor);
         for (const ContactPair& pair : list) {
             EXPECT_NEAR(pair.overlap, c.overlap, 1e-15);
-            EXPECT_EQ(pair.first->normal, Vector2(0.0, 1.0));
-            EXPECT_EQ(pair.first->kind, 1);
-            EXPECT_EQ(pair.second->arm, Vector2(0.0, 0.0));
-            EXPECT_EQ(pair.second->cell, -1);
+            EXPECT_EQ(pair.first.normal, Vector2(0.0, 1.0));
+            EXPECT_EQ(pair.first.kind, 1);
+            EXPECT_EQ(pair.second.arm, Vector2(0.0, 0.0));
+            EXPECT_EQ(pair.second.cell, -1);
         }
-        expectNear(worldPoint(*list[0].first), Vector2(1.0 + l, c.y0 - r));
-        expectNear(worldPoint(*list[1].first), Vector2(1.0 - l, c.y0 - r));
-        EXPECT_EQ(list[0].first->cell, 8);  // the plus end of the right side
-        EXPECT_EQ(list[0].first->endCell, 6);
-        EXPECT_EQ(list[1].first->cell, 6);
-        EXPECT_EQ(list[1].first->endCell, 8);
+        expectNear(worldPoint(list[0].first), Vector2(1.0 + l, c.y0 - r));
+        expectNear(worldPoint(list[1].first), Vector2(1.0 - l, c.y0 - r));
+        EXPECT_EQ(list[0].first.cell, 8);  // the plus end of the right side
+        EXPECT_EQ(list[0].first.endCell, 6);
+        EXPECT_EQ(list[1].first.cell, 6);
+        EXPECT_EQ(list[1].first.endCell, 8);
     }
 }
 
@@ -119,10 +119,10 @@ TEST_F(FloorContact, StandingOnOneEndGivesOnePairAtThatEnd) {
         const ContactPair& pair = list[0];
         const double sunk = std::min(c.gap, 0.0);
         EXPECT_NEAR(pair.overlap, -sunk * std::sqrt(r * r - (r + sunk) * (r + sunk)), 1e-12);
-        EXPECT_EQ(pair.first->kind, 0);
-        EXPECT_EQ(pair.first->cell, c.cell);
+        EXPECT_EQ(pair.first.kind, 0);
+        EXPECT_EQ(pair.first.cell, c.cell);
         const Vector2 lowEnd(1.0 + l * std::cos(c.angle) * (c.angle > pi ? 1 : -1), r + c.gap);
-        expectNear(worldPoint(*pair.first), Vector2(lowEnd.x, c.gap));
+        expectNear(worldPoint(pair.first), Vector2(lowEnd.x, c.gap));
     }
 }
 
@@ -140,8 +140,8 @@ TEST_F(FloorContact, WithoutAListOnlyAnswers) {
         capsule->clearContacts();
         floor.clearContacts();
         EXPECT_EQ(capsule->collideWithBorder(floor, nullptr), answer);
-        EXPECT_TRUE(capsule->contactPoints.empty());
-        EXPECT_TRUE(floor.contactPoints.empty());
+        EXPECT_FALSE(capsule->hasContactPoints());
+        EXPECT_FALSE(floor.hasContactPoints());
     }
 }
 
@@ -192,19 +192,19 @@ TEST(CapsuleDiscContact, DiscsOffTheSidesAndCaps) {
         ASSERT_EQ(list.size(), 1u);
         expectPairConventions(list, *capsule, *disc);
         const ContactPair& pair = list[0];
-        expectNear(pair.first->normal, c.normal);
-        expectNear(worldPoint(*pair.first), c.capsulePoint);
-        expectNear(worldPoint(*pair.second), c.centre + c.normal * big);
-        EXPECT_EQ(pair.first->cell, c.capsuleCell);
-        EXPECT_EQ(pair.second->cell, c.discCell);
+        expectNear(pair.first.normal, c.normal);
+        expectNear(worldPoint(pair.first), c.capsulePoint);
+        expectNear(worldPoint(pair.second), c.centre + c.normal * big);
+        EXPECT_EQ(pair.first.cell, c.capsuleCell);
+        EXPECT_EQ(pair.second.cell, c.discCell);
         EXPECT_NEAR(pair.overlap, c.overlap, 1e-12);
         EXPECT_GT(pair.overlap, 0.0);
 
         capsule->clearContacts();
         disc->clearContacts();
         EXPECT_TRUE(capsule->collideWithDisc(*disc, nullptr));
-        EXPECT_TRUE(capsule->contactPoints.empty());
-        EXPECT_TRUE(disc->contactPoints.empty());
+        EXPECT_FALSE(capsule->hasContactPoints());
+        EXPECT_FALSE(disc->hasContactPoints());
     }
 }
 
@@ -250,9 +250,9 @@ TEST(CapsuleDiscContact, DiscCentredOnTheCoreGetsTheCapsulesLeftAsNormal) {
     ContactList list;
     ASSERT_TRUE(capsule->collideWithDisc(*disc, &list));
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].first->normal, Vector2(0.0, 1.0));
-    EXPECT_TRUE(std::isfinite(list[0].first->lever));
-    EXPECT_TRUE(std::isfinite(list[0].second->lever));
+    EXPECT_EQ(list[0].first.normal, Vector2(0.0, 1.0));
+    EXPECT_TRUE(std::isfinite(list[0].first.lever));
+    EXPECT_TRUE(std::isfinite(list[0].second.lever));
     EXPECT_NEAR(list[0].overlap, ContactGeometry::chordOverlap(-0.3, 0.2, -0.1), 1e-15);
 }
 

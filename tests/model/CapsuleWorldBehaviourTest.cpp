@@ -202,9 +202,9 @@ TEST(CapsuleWorldBehaviour, RandomCapsulesAmongDiscsStayFiniteAndInside) {
                 d->force = Vector2(within(-1, 1), within(-1, 1)) * d->mass;
             }
             world.step();
-            for (const ContactPair& pair : world.contacts) {
-                if (dynamic_cast<CapsuleBody*>(pair.first->body) != nullptr &&
-                    dynamic_cast<CapsuleBody*>(pair.second->body) != nullptr) {
+            for (const ContactPair& pair : world.contacts()) {
+                if (dynamic_cast<CapsuleBody*>(pair.first.body) != nullptr &&
+                    dynamic_cast<CapsuleBody*>(pair.second.body) != nullptr) {
                     ++capsulePairs;
                 }
             }

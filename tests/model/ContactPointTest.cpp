@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Body.h"
-#include "model/ContactPoint.h"
+#include "model/ContactList.h"
 
 namespace {
 
@@ -16,69 +16,84 @@ public:
 
 TEST(ContactPoint, APointOfABodyWithoutParentStaysWithIt) {
     PartBody body(1.0, 2.0);
-    auto* p = new ContactPoint(body, -1, Vector2(0.25, -0.5), Vector2(0.6, 0.8), 3);
-    EXPECT_EQ(p->owner, &body);
-    EXPECT_EQ(p->body, &body);
-    EXPECT_EQ(p->arm, Vector2(0.25, -0.5));
-    EXPECT_EQ(p->lever, 0.25 * 0.8 - -0.5 * 0.6);
-    EXPECT_EQ(p->sign, -1);
-    EXPECT_EQ(p->kind, 0);
-    EXPECT_EQ(p->cell, 3);
-    EXPECT_EQ(p->force, 0.0);
-    ASSERT_EQ(body.contactPoints.size(), 1u);
-    EXPECT_EQ(body.contactPoints[0].get(), p);
+    const ContactPoint p(body, -1, Vector2(0.25, -0.5), Vector2(0.6, 0.8), 3);
+    EXPECT_EQ(p.owner, &body);
+    EXPECT_EQ(p.body, &body);
+    EXPECT_EQ(p.arm, Vector2(0.25, -0.5));
+    EXPECT_EQ(p.lever, 0.25 * 0.8 - -0.5 * 0.6);
+    EXPECT_EQ(p.sign, -1);
+    EXPECT_EQ(p.kind, ContactPoint::singleCell);
+    EXPECT_EQ(p.cell, 3);
+    EXPECT_EQ(p.endCell, ContactPoint::noCell);
+    EXPECT_EQ(p.force, 0.0);
 }
 
 TEST(ContactPoint, APartsPointIsShiftedToItsParent) {
     PartBody parent(1.0, 2.0);
     PartBody part(1.5, 2.0);
     part.parent = &parent;
-    auto* p = new ContactPoint(part, 1, Vector2(0.0, 0.1), Vector2(1.0, 0.0), 2, 5);
-    EXPECT_EQ(p->owner, &parent);
-    EXPECT_EQ(p->body, &part);
-    EXPECT_EQ(p->arm, Vector2(0.5, 0.1));
-    EXPECT_EQ(p->lever, -0.1);
-    EXPECT_EQ(p->kind, 1);
-    EXPECT_EQ(p->cell, 2);
-    EXPECT_EQ(p->endCell, 5);
-    EXPECT_TRUE(part.contactPoints.empty());
-    ASSERT_EQ(parent.contactPoints.size(), 1u);
-    EXPECT_EQ(parent.contactPoints[0].get(), p);
-
-    parent.clearContacts();
-    EXPECT_TRUE(parent.contactPoints.empty());
+    const ContactPoint p(part, 1, Vector2(0.0, 0.1), Vector2(1.0, 0.0), 2, 5);
+    EXPECT_EQ(p.owner, &parent);
+    EXPECT_EQ(p.body, &part);
+    EXPECT_EQ(p.arm, Vector2(0.5, 0.1));
+    EXPECT_EQ(p.lever, -0.1);
+    EXPECT_EQ(p.kind, ContactPoint::cellSpan);
+    EXPECT_EQ(p.cell, 2);
+    EXPECT_EQ(p.endCell, 5);
 }
 
-// A part's point made in the storage its parent cleared is a fresh point in
-// every field, and the storage is not handed out twice.
-TEST(ContactPoint, AMadePointReusesStorageItsOwnerCleared) {
+// Each owner walks its own points in making order, also across pairs and
+// when a part's points go to its parent; a cleared owner starts afresh.
+TEST(ContactList, FilesEveryPointWithItsOwnerInMakingOrder) {
     PartBody parent(1.0, 2.0);
     PartBody part(1.5, 2.0);
+    PartBody other(0.0, 0.0);
     part.parent = &parent;
-    ContactPoint* old = ContactPoint::make(parent, -1, Vector2(0.3, 0.0), Vector2(0.0, 1.0), 7);
-    old->force = 2.5;
-    old->row = 4;
-    parent.clearContacts();
-    ASSERT_TRUE(parent.contactPoints.empty());
+    const Vector2 n(1.0, 0.0);
+    ContactList list;
+    list.add(ContactPoint(parent, 1, Vector2(), n, 0), ContactPoint(other, -1, Vector2(), n, 1),
+             0.5);
+    list.addOneSided(ContactPoint(other, 1, Vector2(), n, 2), 0.0);
+    list.add(ContactPoint(part, 1, Vector2(), n, 3), ContactPoint(other, -1, Vector2(), n, 4),
+             0.0);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].overlap, 0.5);
+    EXPECT_TRUE(list[0].twoSided);
+    EXPECT_FALSE(list[1].twoSided);
 
-    ContactPoint* p = ContactPoint::make(part, 1, Vector2(0.0, 0.1), Vector2(1.0, 0.0), 2, 5);
-    ContactPoint* q = ContactPoint::make(part, -1, Vector2(0.0, 0.0), Vector2(0.0, 1.0), 1);
-    EXPECT_EQ(p, old);
-    EXPECT_NE(q, old);
-    EXPECT_EQ(p->owner, &parent);
-    EXPECT_EQ(p->body, &part);
-    EXPECT_EQ(p->arm, Vector2(0.5, 0.1));
-    EXPECT_EQ(p->lever, -0.1);
-    EXPECT_EQ(p->sign, 1);
-    EXPECT_EQ(p->kind, 1);
-    EXPECT_EQ(p->cell, 2);
-    EXPECT_EQ(p->endCell, 5);
-    EXPECT_EQ(p->force, 0.0);
-    EXPECT_EQ(p->row, 0);
-    ASSERT_EQ(parent.contactPoints.size(), 2u);
-    EXPECT_EQ(parent.contactPoints[0].get(), p);
-    EXPECT_EQ(parent.contactPoints[1].get(), q);
-    EXPECT_TRUE(part.contactPoints.empty());
+    std::vector<int> cells;
+    for (const ContactPoint& p : list.pointsOf(parent)) cells.push_back(p.cell);
+    EXPECT_EQ(cells, (std::vector<int>{0, 3}));
+    cells.clear();
+    for (const ContactPoint& p : list.pointsOf(other)) cells.push_back(p.cell);
+    EXPECT_EQ(cells, (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(list.pointsOf(part).empty());
+    EXPECT_FALSE(part.hasContactPoints());
+
+    parent.clearContacts();
+    other.clearContacts();
+    list.clear();
+    EXPECT_TRUE(list.pointsOf(parent).empty());
+    list.addOneSided(ContactPoint(other, 1, Vector2(), n, 7), 0.0);
+    ASSERT_EQ(list.pointsOf(other).size(), 1u);
+    EXPECT_EQ(list.pointsOf(other)[0].cell, 7);
+}
+
+// An owner filed with a list that was then cleared, without clearing the
+// owner, still starts a fresh walk in the list's next use.
+TEST(ContactList, AStaleOwnerStartsAfresh) {
+    PartBody a(0.0, 0.0);
+    PartBody b(1.0, 0.0);
+    const Vector2 n(1.0, 0.0);
+    ContactList list;
+    list.addOneSided(ContactPoint(b, 1, Vector2(), n, 0), 0.0);
+    list.addOneSided(ContactPoint(a, 1, Vector2(), n, 1), 0.0);
+    list.clear();
+    list.addOneSided(ContactPoint(a, 1, Vector2(), n, 2), 0.0);
+    list.addOneSided(ContactPoint(a, 1, Vector2(), n, 3), 0.0);
+    std::vector<int> cells;
+    for (const ContactPoint& p : list.pointsOf(a)) cells.push_back(p.cell);
+    EXPECT_EQ(cells, (std::vector<int>{2, 3}));
 }
 
 }  // namespace

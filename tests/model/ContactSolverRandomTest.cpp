@@ -66,12 +66,11 @@ RandomContacts randomContacts(std::mt19937& rng, int bodyCount, int pairCount) {
 
 VectorXd solveWithSolver(const RandomContacts& problem, bool& fellBack) {
     const int n = static_cast<int>(problem.b.size());
-    ContactList contacts(static_cast<std::size_t>(n));
-    ContactSolver solver(contacts);
-    solver.prepare();
+    ContactSolver solver;
+    solver.prepare(n);
     for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < n; ++k) solver.matrix[i][k] = problem.a(i, k);
-        solver.rhs[i] = problem.b(i);
+        for (int k = 0; k < n; ++k) solver.addTerm(i, k, problem.a(i, k));
+        solver.addRhs(i, problem.b(i));
     }
     solver.solve();
     fellBack = solver.usedFallback();

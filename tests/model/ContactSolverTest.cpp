@@ -8,25 +8,25 @@
 
 #include "draw/Colour.h"
 #include "model/Body.h"
-#include "model/ContactPoint.h"
+#include "model/ContactList.h"
 #include "model/ContactSolver.h"
 
 namespace {
 
-// A solver over n pairs without points, for problems given directly as A and b.
+// A solver for problems given directly as A and b.
 struct Problem {
-    explicit Problem(int n) : contacts(static_cast<std::size_t>(n)), solver(contacts) {}
+    explicit Problem(int) {}
 
     void set(const std::vector<std::vector<double>>& a, const std::vector<double>& b) {
-        contacts.resize(b.size());
-        solver.prepare();
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            for (std::size_t j = 0; j < b.size(); ++j) solver.matrix[i][j] = a[i][j];
-            solver.rhs[i] = b[i];
+        const int n = static_cast<int>(b.size());
+        solver.prepare(n);
+        for (int i = 0; i < n; ++i) {
+            const auto row = static_cast<std::size_t>(i);
+            for (int j = 0; j < n; ++j) solver.addTerm(i, j, a[row][static_cast<std::size_t>(j)]);
+            solver.addRhs(i, b[row]);
         }
     }
 
-    ContactList contacts;
     ContactSolver solver;
 };
 
@@ -123,33 +123,29 @@ TEST(ContactSolverTest, ClampedRowsEndWithZeroNormalVelocity) {
 }
 
 TEST(ContactSolverTest, ArraysGrowOnlyPastTheLargestPairCountAndAreClearedEachStep) {
-    ContactList contacts(3);
-    ContactSolver solver(contacts);
+    ContactSolver solver;
     EXPECT_EQ(solver.allocatedRows(), 0);
 
-    solver.prepare();
+    solver.prepare(3);
     EXPECT_EQ(solver.allocatedRows(), 3);
     EXPECT_EQ(solver.pairCount(), 3);
-    const double* firstRow = solver.matrix[0];
-    solver.matrix[0][1] = 7.0;
-    solver.matrix[1][0] = 7.0;
-    solver.rhs[1] = 7.0;
+    solver.addTerm(0, 1, 7.0);
+    solver.addTerm(1, 0, 7.0);
+    solver.addRhs(1, 7.0);
+    solver.addTerm(2, 2, 7.0);
 
-    contacts.resize(2);
-    solver.prepare();
+    solver.prepare(2);
     EXPECT_EQ(solver.allocatedRows(), 3);
     EXPECT_EQ(solver.pairCount(), 2);
-    EXPECT_EQ(solver.matrix[0], firstRow);
-    EXPECT_EQ(solver.matrix[0][1], 0.0);
-    EXPECT_EQ(solver.matrix[1][0], 0.0);
-    EXPECT_EQ(solver.rhs[1], 0.0);
+    EXPECT_EQ(solver.term(0, 1), 0.0);
+    EXPECT_EQ(solver.term(1, 0), 0.0);
+    EXPECT_EQ(solver.rhsTerm(1), 0.0);
 
-    contacts.resize(5);
-    solver.prepare();
+    solver.prepare(5);
     EXPECT_EQ(solver.allocatedRows(), 5);
     EXPECT_EQ(solver.pairCount(), 5);
     for (int i = 0; i < 5; ++i) {
-        for (int j = 0; j < 5; ++j) EXPECT_EQ(solver.matrix[i][j], 0.0);
+        for (int j = 0; j < 5; ++j) EXPECT_EQ(solver.term(i, j), 0.0);
     }
 }
 
@@ -170,29 +166,30 @@ TEST(ContactSolverTest, WriteBackAddsTheOverlapTermAndStoresForcesInPairsAndPoin
     PlainBody b;
     PlainBody c;
     const Vector2 normal(0.0, 1.0);
-    auto* a0 = new ContactPoint(a, 1, Vector2(0.0, -0.1), normal, -1);
-    auto* b0 = new ContactPoint(b, -1, Vector2(0.0, 0.1), normal, -1);
-    auto* c0 = new ContactPoint(c, 1, Vector2(0.0, -0.1), normal, -1);
     ContactList contacts;
-    contacts.emplace_back(a0, b0, 0.01);   // approaching, overlapping
-    contacts.emplace_back(c0, nullptr, 0.01);  // separating, one-sided, overlapping
-    ContactSolver solver(contacts);
-    solver.prepare();
-    solver.matrix[0][0] = 2.0;
-    solver.matrix[1][1] = 1.0;
-    solver.rhs[0] = -1.0;
-    solver.rhs[1] = 1.0;
+    // Approaching and overlapping, then separating, one-sided and overlapping.
+    contacts.add(ContactPoint(a, 1, Vector2(0.0, -0.1), normal, -1),
+                 ContactPoint(b, -1, Vector2(0.0, 0.1), normal, -1), 0.01);
+    contacts.addOneSided(ContactPoint(c, 1, Vector2(0.0, -0.1), normal, -1), 0.01);
+    ContactSolver solver;
+    solver.prepare(2);
+    solver.addTerm(0, 0, 2.0);
+    solver.addTerm(1, 1, 1.0);
+    solver.addRhs(0, -1.0);
+    solver.addRhs(1, 1.0);
     solver.solve();
-    solver.writeBack();
+    solver.writeBack(contacts);
 
     const double overlapTerm = ContactSolver::overlapStiffness * 0.01;
     EXPECT_DOUBLE_EQ(contacts[0].force, 0.5 + overlapTerm);
     EXPECT_NEAR(contacts[0].force, 0.9, 1.0e-12);
-    EXPECT_EQ(a0->force, contacts[0].force);
-    EXPECT_EQ(b0->force, contacts[0].force);
+    EXPECT_EQ(contacts[0].first.force, contacts[0].force);
+    EXPECT_EQ(contacts[0].second.force, contacts[0].force);
     EXPECT_DOUBLE_EQ(contacts[1].force, overlapTerm);
     EXPECT_NEAR(contacts[1].force, 0.4, 1.0e-12);
-    EXPECT_EQ(c0->force, contacts[1].force);
+    EXPECT_EQ(contacts[1].first.force, contacts[1].force);
+    EXPECT_FALSE(contacts[1].twoSided);
+    EXPECT_EQ(contacts[1].second.force, 0.0);
 }
 
 // Row 0's coupling to row 1 is NaN; it stays unread until rows 0 and 1 are

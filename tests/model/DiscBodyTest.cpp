@@ -102,8 +102,8 @@ TEST_P(DiscOnFloor, ContactWhenTheGapIsAtMostTheTolerance) {
     ContactList list;
     EXPECT_EQ(d->collide(floor, &list), c.touches);
     EXPECT_EQ(list.size(), c.touches ? 1u : 0u);
-    EXPECT_EQ(d->contactPoints.size(), c.touches ? 1u : 0u);
-    EXPECT_EQ(floor.contactPoints.size(), c.touches ? 1u : 0u);
+    EXPECT_EQ(list.pointsOf(*d).size(), c.touches ? 1u : 0u);
+    EXPECT_EQ(list.pointsOf(floor).size(), c.touches ? 1u : 0u);
 }
 
 // 2^-10 makes radius + tolerance exact, so the gap is exactly 0.002.
@@ -130,7 +130,7 @@ TEST(DiscBody, BorderContactBuildsBothPointsAndTheChordOverlap) {
     EXPECT_EQ(pair.row, 0);
     EXPECT_NEAR(pair.overlap, std::sqrt(0.1 * 0.1 - 0.09 * 0.09) * 0.01, 1e-16);
 
-    const ContactPoint& p = *pair.first;
+    const ContactPoint& p = pair.first;
     EXPECT_EQ(p.body, d.get());
     EXPECT_EQ(p.owner, d.get());
     EXPECT_EQ(p.sign, 1);
@@ -138,15 +138,15 @@ TEST(DiscBody, BorderContactBuildsBothPointsAndTheChordOverlap) {
     EXPECT_EQ(p.normal, Vector2(0.0, 1.0));
     EXPECT_EQ(p.arm, Vector2(-0.0, -0.1));
     EXPECT_EQ(p.cell, 5);  // straight down: bearing -pi/2
-    EXPECT_EQ(d->contactPoints[0].get(), &p);
+    EXPECT_EQ(&list.pointsOf(*d)[0], &p);
 
-    const ContactPoint& q = *pair.second;
+    const ContactPoint& q = pair.second;
     EXPECT_EQ(q.owner, &floor);
     EXPECT_EQ(q.sign, -1);
     EXPECT_EQ(q.arm, Vector2(0.0, 0.0));
     EXPECT_EQ(q.normal, Vector2(0.0, 1.0));
     EXPECT_EQ(q.cell, -1);
-    EXPECT_EQ(floor.contactPoints[0].get(), &q);
+    EXPECT_EQ(&list.pointsOf(floor)[0], &q);
 }
 
 TEST(DiscBody, BorderContactFromEitherSideOfTheDispatchIsTheSame) {
@@ -159,8 +159,8 @@ TEST(DiscBody, BorderContactFromEitherSideOfTheDispatchIsTheSame) {
     ASSERT_EQ(fromDisc.size(), 1u);
     ASSERT_EQ(fromWall.size(), 1u);
     for (const ContactList* list : {&fromDisc, &fromWall}) {
-        EXPECT_EQ((*list)[0].first->body, d.get());
-        EXPECT_EQ((*list)[0].second->body, &wall);
+        EXPECT_EQ((*list)[0].first.body, d.get());
+        EXPECT_EQ((*list)[0].second.body, &wall);
         EXPECT_NEAR((*list)[0].overlap, std::sqrt(0.01 - 0.05 * 0.05) * 0.05, 1e-15);
     }
 }
@@ -173,9 +173,9 @@ TEST(DiscBody, WithoutAListTestsOnlyAnswer) {
     EXPECT_TRUE(a->collide(*b, nullptr));
     EXPECT_FALSE(a->collide(*far, nullptr));
     EXPECT_TRUE(a->collide(floor, nullptr));
-    EXPECT_TRUE(a->contactPoints.empty());
-    EXPECT_TRUE(b->contactPoints.empty());
-    EXPECT_TRUE(floor.contactPoints.empty());
+    EXPECT_FALSE(a->hasContactPoints());
+    EXPECT_FALSE(b->hasContactPoints());
+    EXPECT_FALSE(floor.hasContactPoints());
 }
 
 struct PairCase {
@@ -211,16 +211,16 @@ TEST(DiscBody, DiscContactNormalPointsFromTheOtherDiscTowardsThisOne) {
     ASSERT_TRUE(b->collide(*a, &list));
     ASSERT_EQ(list.size(), 1u);
     const ContactPair& pair = list[0];
-    EXPECT_EQ(pair.first->body, a.get());
-    EXPECT_EQ(pair.second->body, b.get());
-    EXPECT_EQ(pair.first->sign, 1);
-    EXPECT_EQ(pair.second->sign, -1);
-    EXPECT_NEAR(pair.first->normal.y, -1.0, 1e-15);
-    EXPECT_EQ(pair.first->normal, pair.second->normal);
-    EXPECT_NEAR(pair.first->arm.y, 0.1, 1e-15);
-    EXPECT_NEAR(pair.second->arm.y, -0.1, 1e-15);
-    EXPECT_EQ(pair.first->cell, 1);   // a is touched above (bearing pi/2)
-    EXPECT_EQ(pair.second->cell, 5);  // b below (bearing -pi/2)
+    EXPECT_EQ(pair.first.body, a.get());
+    EXPECT_EQ(pair.second.body, b.get());
+    EXPECT_EQ(pair.first.sign, 1);
+    EXPECT_EQ(pair.second.sign, -1);
+    EXPECT_NEAR(pair.first.normal.y, -1.0, 1e-15);
+    EXPECT_EQ(pair.first.normal, pair.second.normal);
+    EXPECT_NEAR(pair.first.arm.y, 0.1, 1e-15);
+    EXPECT_NEAR(pair.second.arm.y, -0.1, 1e-15);
+    EXPECT_EQ(pair.first.cell, 1);   // a is touched above (bearing pi/2)
+    EXPECT_EQ(pair.second.cell, 5);  // b below (bearing -pi/2)
     const double gap = (1.19 - 1.0) - 0.1 - 0.1;
     EXPECT_EQ(pair.overlap, ContactGeometry::lensOverlap(gap, std::sqrt((1.19 - 1.0) * (1.19 - 1.0)),
                                                          0.1, 0.1));
@@ -234,11 +234,11 @@ TEST(DiscBody, CoincidentCentresUseAFixedFiniteNormal) {
     ContactList list;
     ASSERT_TRUE(a->collide(*b, &list));
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].first->normal, Vector2(1.0, 0.0));
-    EXPECT_EQ(list[0].first->arm, Vector2(-0.1, -0.0));
-    EXPECT_EQ(list[0].second->arm, Vector2(0.1, 0.0));
+    EXPECT_EQ(list[0].first.normal, Vector2(1.0, 0.0));
+    EXPECT_EQ(list[0].first.arm, Vector2(-0.1, -0.0));
+    EXPECT_EQ(list[0].second.arm, Vector2(0.1, 0.0));
     EXPECT_EQ(list[0].overlap, 0.1 * 0.1 * pi);
-    EXPECT_TRUE(std::isfinite(list[0].first->lever));
+    EXPECT_TRUE(std::isfinite(list[0].first.lever));
 }
 
 TEST(DiscBody, TouchCellsSumForcesAndSaturate) {
@@ -246,16 +246,17 @@ TEST(DiscBody, TouchCellsSumForcesAndSaturate) {
     BorderBody floor(0.0, -0.1, 0.0, 1.0, "bottom border");
     ContactList list;
     for (int i = 0; i < 3; ++i) d->collide(floor, &list);
-    ASSERT_EQ(d->contactPoints.size(), 3u);
-    const int cell = d->contactPoints[0]->cell;
-    d->contactPoints[0]->force = 0.1;
-    d->senseContact(*d->contactPoints[0]);
+    auto points = list.pointsOf(*d);
+    ASSERT_EQ(points.size(), 3u);
+    const int cell = points[0].cell;
+    points[0].force = 0.1;
+    d->senseContact(points[0]);
     EXPECT_DOUBLE_EQ(d->sensors[cell], 0.2);
-    d->contactPoints[1]->force = 0.2;
-    d->senseContact(*d->contactPoints[1]);
+    points[1].force = 0.2;
+    d->senseContact(points[1]);
     EXPECT_DOUBLE_EQ(d->sensors[cell], 0.6000000000000001);
-    d->contactPoints[2]->force = 0.3;
-    d->senseContact(*d->contactPoints[2]);
+    points[2].force = 0.3;
+    d->senseContact(points[2]);
     EXPECT_EQ(d->sensors[cell], 1.0);
     for (int k = 0; k < 8; ++k) {
         if (k != cell) {
@@ -263,13 +264,14 @@ TEST(DiscBody, TouchCellsSumForcesAndSaturate) {
         }
     }
 
-    d->contactPoints[0]->cell = -1;
+    points[0].cell = -1;
     d->sensors[cell] = 0.0;
-    d->senseContact(*d->contactPoints[0]);
+    d->senseContact(points[0]);
     EXPECT_EQ(d->sensors[cell], 0.0);
 
     d->clearContacts();
-    EXPECT_TRUE(d->contactPoints.empty());
+    EXPECT_FALSE(d->hasContactPoints());
+    EXPECT_TRUE(list.pointsOf(*d).empty());
     EXPECT_THAT(d->sensors, ::testing::Each(0.0));
 }
 
@@ -278,10 +280,10 @@ TEST(DiscBody, WithoutCellsTouchesReportNoCell) {
     BorderBody floor(0.0, -0.1, 0.0, 1.0, "bottom border");
     ContactList list;
     d->collide(floor, &list);
-    EXPECT_EQ(list[0].first->cell, -1);
+    EXPECT_EQ(list[0].first.cell, -1);
     EXPECT_TRUE(d->sensors.empty());
-    list[0].first->force = 3.0;
-    d->updateSensors();
+    list[0].first.force = 3.0;
+    d->updateSensors(list);
     EXPECT_TRUE(d->sensors.empty());
 }
 

@@ -165,7 +165,7 @@ TEST_F(EyeBodyTest, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
     EXPECT_FALSE(eye.collide(floor, &list));
     EXPECT_FALSE(floor.collide(eye, &list));
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(eye.contactPoints.empty());
+    EXPECT_FALSE(eye.hasContactPoints());
     EXPECT_GT(eye.sensors[3], 10.0 / 15);
 }
 

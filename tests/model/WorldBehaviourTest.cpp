@@ -63,7 +63,7 @@ TEST(WorldBehaviour, DiscsPushedTogetherSeparateAndKeepTheirContact) {
         b->force = Vector2(-0.5, 0.0);
         world.step();
         if (i > 0) {
-            ASSERT_TRUE(world.hasContacts) << "step " << i;
+            ASSERT_FALSE(world.contacts().empty()) << "step " << i;
         }
     }
     EXPECT_GE(gap(*a, *b), -contactTolerance);
@@ -164,7 +164,7 @@ TEST(WorldBehaviour, RandomDiscsUnderRandomForcesAndDragsStayInside) {
                 d->torque = within(-1, 1) * d->inertia;
             }
             world.step();
-            mostContacts = std::max(mostContacts, world.contacts.size());
+            mostContacts = std::max(mostContacts, world.contacts().size());
             for (const DiscBody* d : world.discs) {
                 ASSERT_TRUE(allFinite(*d)) << "seed " << seed << " step " << i;
                 ASSERT_LE(BoxWorld::penetration(*d), d->radius + contactTolerance)
@@ -210,7 +210,7 @@ TEST(WorldBehaviour, TwoWorldsBuiltAlikeStayBitIdentical) {
     const auto first = run();
     const auto second = run();
     EXPECT_EQ(stateBits(*first), stateBits(*second));
-    EXPECT_EQ(first->contacts.size(), second->contacts.size());
+    EXPECT_EQ(first->contacts().size(), second->contacts().size());
 }
 
 }  // namespace

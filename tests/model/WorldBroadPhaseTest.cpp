@@ -13,10 +13,23 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::vector<std::string> collisions(const std::vector<std::string>& log) {
+std::vector<std::string> entries(const std::vector<std::string>& log, const std::string& kind) {
     std::vector<std::string> out;
     for (const std::string& entry : log)
-        if (entry.find(" collide ") != std::string::npos) out.push_back(entry);
+        if (entry.find(kind) != std::string::npos) out.push_back(entry);
+    return out;
+}
+
+std::vector<std::string> collisions(const std::vector<std::string>& log) {
+    return entries(log, " collide ");
+}
+
+// Each body's internal contacts are asked for in the sweep order along x.
+std::vector<std::string> sweepOrder(std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& entry : entries(log, " internal"))
+        out.push_back(entry.substr(0, entry.find(' ')));
+    log.clear();
     return out;
 }
 
@@ -90,13 +103,11 @@ TEST(BroadPhase, ASingleBodyOnlyCollidesInternallyOncePerStep) {
 TEST(BroadPhase, InternalContactsComeFirstInSweepOrderThenPairsInPairOrder) {
     std::vector<std::string> log;
     World world;
-    Body* c = world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(2, 0), Vector2(3, 1)));
-    Body* a = world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(0, 0), Vector2(2.5, 1)));
-    Body* b = world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(1, 0), Vector2(1.9, 1)));
+    world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(2, 0), Vector2(3, 1)));
+    world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(0, 0), Vector2(2.5, 1)));
+    world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(1, 0), Vector2(1.9, 1)));
     log.clear();
     world.findContacts();
-    EXPECT_THAT(world.sweepX, ElementsAre(a, b, c));
-    EXPECT_THAT(world.sweepY, ElementsAre(c, a, b));  // equal keys keep their order
     EXPECT_THAT(log, ElementsAre("a internal", "b internal", "c internal", "c collide a",
                                  "a collide b"));
 }
@@ -104,22 +115,27 @@ TEST(BroadPhase, InternalContactsComeFirstInSweepOrderThenPairsInPairOrder) {
 TEST(BroadPhase, SortIsStableAndNewBodiesWaitAtTheEnd) {
     std::vector<std::string> log;
     World world;
-    Body* a = world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(1, 1), Vector2(2, 2)));
+    world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(1, 1), Vector2(2, 2)));
     Body* b = world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(0, 0), Vector2(1, 1)));
-    Body* c = world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(1, 1), Vector2(2, 2)));
+    world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(1, 1), Vector2(2, 2)));
+    log.clear();
     world.findContacts();
-    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c));
-    // Now a and b swap keys with c tied to a: a must stay before c.
+    EXPECT_THAT(sweepOrder(log), ElementsAre("b", "a", "c"));
+    // Now b ties with a and c: the order found so far stands.
     b->boxMin = Vector2(1, 1);
     world.findContacts();
-    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c));
+    EXPECT_THAT(sweepOrder(log), ElementsAre("b", "a", "c"));
 
+    // A new body joins at the end and finds its place in the next sweep.
     Body* d = world.addBody(std::make_unique<ProbeBody>("d", log, Vector2(-1, -1), Vector2(0, 0)));
-    EXPECT_THAT(world.sweepX, ElementsAre(b, a, c, d));
-    EXPECT_THAT(world.sweepY.back(), d);
+    log.clear();
     world.findContacts();
-    EXPECT_THAT(world.sweepX, ElementsAre(d, b, a, c));
-    EXPECT_THAT(world.sweepY.front(), d);
+    EXPECT_THAT(sweepOrder(log), ElementsAre("d", "b", "a", "c"));
+    // Pairs still go in the order the bodies were added.
+    d->boxMax = Vector2(1, 1);
+    world.findContacts();
+    EXPECT_THAT(collisions(log), ElementsAre("a collide b", "a collide c", "a collide d",
+                                             "b collide c", "b collide d", "c collide d"));
 }
 
 TEST(BroadPhase, ListsFollowMovingBodies) {
@@ -139,11 +155,16 @@ TEST(BroadPhase, ListsFollowMovingBodies) {
     }
     log.clear();
     world.findContacts();
-    for (std::size_t i = 1; i < world.sweepX.size(); ++i) {
-        EXPECT_LE(world.sweepX[i - 1]->boxMin.x, world.sweepX[i]->boxMin.x);
-        EXPECT_LE(world.sweepY[i - 1]->boxMin.y, world.sweepY[i]->boxMin.y);
-    }
     EXPECT_THAT(collisions(log), IsEmpty());
+    EXPECT_THAT(sweepOrder(log), ElementsAre("f", "e", "d", "c", "b", "a"));
+    // Back in a row along y, overlapping neighbours: each pair is found again.
+    for (int i = 0; i < 6; ++i) {
+        bodies[i]->boxMin = Vector2(0, i);
+        bodies[i]->boxMax = Vector2(1, i + 1);
+    }
+    world.findContacts();
+    EXPECT_THAT(collisions(log), ElementsAre("a collide b", "b collide c", "c collide d",
+                                             "d collide e", "e collide f"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(World, StartsAtTimeZeroWithTheFixedStepLength) {
     EXPECT_EQ(world.time, 0.0);
     EXPECT_EQ(world.grabbedBody, nullptr);
     EXPECT_EQ(world.grabOffset, Vector2(0.0, 0.0));
-    EXPECT_FALSE(world.hasContacts);
+    EXPECT_TRUE(world.contacts().empty());
 }
 
 TEST(World, EmptyStepsOnlyAdvanceTheClock) {
@@ -40,8 +40,7 @@ TEST(World, EmptyStepsOnlyAdvanceTheClock) {
     for (int i = 0; i < 3; ++i) world.step();
     EXPECT_EQ(world.stepCount, 3u);
     EXPECT_EQ(world.time, (0.02 + 0.02) + 0.02);
-    EXPECT_FALSE(world.hasContacts);
-    EXPECT_TRUE(world.contacts.empty());
+    EXPECT_TRUE(world.contacts().empty());
 
     MockPainter painter;
     ::testing::InSequence order;
@@ -50,16 +49,14 @@ TEST(World, EmptyStepsOnlyAdvanceTheClock) {
     world.draw(painter);
 }
 
-TEST(World, AddBodyAttachesBeforeTheBodyEntersTheSweepLists) {
+TEST(World, AddBodyListsTheBodyThenAttachesIt) {
     std::vector<std::string> log;
     World world;
     auto* a = static_cast<ProbeBody*>(world.addBody(std::make_unique<ProbeBody>("a", log)));
     auto* b = static_cast<ProbeBody*>(world.addBody(std::make_unique<ProbeBody>("b", log)));
     EXPECT_THAT(log, ElementsAre("a attach", "b attach"));
-    EXPECT_FALSE(a->wasInSweepListsWhenAttached);
-    EXPECT_FALSE(b->wasInSweepListsWhenAttached);
-    EXPECT_THAT(world.sweepX, ElementsAre(a, b));
-    EXPECT_THAT(world.sweepY, ElementsAre(a, b));
+    EXPECT_TRUE(a->wasListedWhenAttached);
+    EXPECT_TRUE(b->wasListedWhenAttached);
     EXPECT_EQ(world.bodies[1].get(), b);
 }
 
@@ -108,7 +105,7 @@ TEST(World, StepWithoutContactsRunsEveryPhaseButTheSolver) {
     EXPECT_THAT(log, ElementsAre("a clear", "b clear", "a internal", "b internal", "a free",
                                  "b free", "a control", "b control", "a integrate",
                                  "b integrate"));
-    EXPECT_FALSE(world.hasContacts);
+    EXPECT_TRUE(world.contacts().empty());
 }
 
 TEST(World, VelocityComesFromThisStepsForceOnly) {
@@ -141,20 +138,20 @@ TEST(World, StepWithContactsNumbersThePairsAndAppliesTheirForces) {
     world.addBody(std::make_unique<ProbeBody>("probe", log, Vector2(5, 5), Vector2(5.5, 5.5)));
     a->force = Vector2(0.0, -1.0);
     world.step();
-    ASSERT_TRUE(world.hasContacts);
+    ASSERT_FALSE(world.contacts().empty());
     // Pair order: (floor, a), (floor, b), (a, b).
-    ASSERT_EQ(world.contacts.size(), 3u);
-    EXPECT_EQ(world.contacts[0].first->body, a);
-    EXPECT_EQ(world.contacts[1].first->body, b);
-    EXPECT_EQ(world.contacts[2].second->body, a);  // b runs the test, a is its other side
+    ASSERT_EQ(world.contacts().size(), 3u);
+    EXPECT_EQ(world.contacts()[0].first.body, a);
+    EXPECT_EQ(world.contacts()[1].first.body, b);
+    EXPECT_EQ(world.contacts()[2].second.body, a);  // b runs the test, a is its other side
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(world.contacts[i].row, i);
-        EXPECT_EQ(world.contacts[i].first->row, i);
-        EXPECT_EQ(world.contacts[i].second->row, i);
-        EXPECT_EQ(world.contacts[i].first->force, world.contacts[i].force);
+        EXPECT_EQ(world.contacts()[i].row, i);
+        EXPECT_EQ(world.contacts()[i].first.row, i);
+        EXPECT_EQ(world.contacts()[i].second.row, i);
+        EXPECT_EQ(world.contacts()[i].first.force, world.contacts()[i].force);
     }
     // The floor took a's push: a stands still, nothing moved into the floor.
-    EXPECT_NEAR(world.contacts[0].force, 1.0, 1e-12);
+    EXPECT_NEAR(world.contacts()[0].force, 1.0, 1e-12);
     EXPECT_NEAR(a->velocity.y, 0.0, 1e-12);
     EXPECT_EQ(floor->position, Vector2(0.0, 0.0));
     EXPECT_THAT(with(log, "apply"), ElementsAre("probe apply"));

@@ -277,7 +277,7 @@ TEST(AgentTest, TouchOnAKnownSideLightsThatDiscsTouchCell) {
         // The next step starts by clearing every cell and point of both halves.
         scene.agent->clearContacts();
         for (DiscBody* d : {&scene.agent->leftDisc(), &scene.agent->rightDisc()}) {
-            EXPECT_TRUE(d->contactPoints.empty());
+            EXPECT_FALSE(d->hasContactPoints());
             for (double cell : d->sensors) EXPECT_EQ(cell, 0.0);
         }
     }

@@ -95,8 +95,7 @@ TEST(OrbilonWorldTest, FirstStepFindsNoContactAndOnlyTheSpringActs) {
     std::vector<Vector2> before;
     for (const auto& body : world.bodies) before.push_back(body->position);
     world.step();
-    EXPECT_FALSE(world.hasContacts);
-    EXPECT_TRUE(world.contacts.empty());
+    EXPECT_TRUE(world.contacts().empty());
     EXPECT_EQ(world.stepCount, 1u);
 
     Agent& agent = world.agent();
@@ -117,11 +116,11 @@ TEST(OrbilonWorldTest, FreeDiscsStayPutUntilTouchedAndReportNoCell) {
     int everTouched = 0;
     for (int step = 0; step < 20000; ++step) {
         world.step();
-        for (const ContactPair& pair : world.contacts) {
+        for (const ContactPair& pair : world.contacts()) {
             for (std::size_t i = 0; i < freeDiscCount; ++i) {
                 Body* disc = &freeDisc(world, i);
-                for (ContactPoint* p : {pair.first, pair.second}) {
-                    if (p == nullptr || p->body != disc) continue;
+                for (const ContactPoint* p : {&pair.first, &pair.second}) {
+                    if (p->body != disc) continue;
                     EXPECT_EQ(p->cell, -1);
                     if (!touched[i]) ++everTouched;
                     touched[i] = true;

@@ -1,7 +1,5 @@
 #include "support/ProbeBody.h"
 
-#include <algorithm>
-
 #include "model/World.h"
 
 ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Vector2 boxMin_,
@@ -18,9 +16,7 @@ ProbeBody::~ProbeBody() { log.push_back(name + " destroyed"); }
 void ProbeBody::draw(Painter&) { log.push_back(name + " draw"); }
 
 void ProbeBody::attachToWorld(World& world) {
-    wasInSweepListsWhenAttached =
-        std::find(world.sweepX.begin(), world.sweepX.end(), this) != world.sweepX.end() ||
-        std::find(world.sweepY.begin(), world.sweepY.end(), this) != world.sweepY.end();
+    wasListedWhenAttached = !world.bodies.empty() && world.bodies.back().get() == this;
     log.push_back(name + " attach");
 }
 
@@ -29,12 +25,12 @@ bool ProbeBody::collide(Body& other, ContactList*) {
     return false;
 }
 
-void ProbeBody::computeFreeVelocity(ContactSolver& solver) {
+void ProbeBody::computeFreeVelocity() {
     log.push_back(name + " free");
-    Body::computeFreeVelocity(solver);
+    Body::computeFreeVelocity();
 }
 
-void ProbeBody::applyContactForces(ContactList& list) {
+void ProbeBody::applyContactForces(const ContactList& list) {
     log.push_back(name + " apply");
     Body::applyContactForces(list);
 }

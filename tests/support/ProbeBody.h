@@ -16,13 +16,13 @@ public:
     void draw(Painter& painter) override;
     void attachToWorld(World& world) override;
     bool collide(Body& other, ContactList* list) override;
-    void computeFreeVelocity(ContactSolver& solver) override;
-    void applyContactForces(ContactList& list) override;
+    void computeFreeVelocity() override;
+    void applyContactForces(const ContactList& list) override;
     void control() override;
     void collideInternal(ContactList& list) override;
     void clearContacts() override;
     void integrate(double dt) override;
 
     std::vector<std::string>& log;
-    bool wasInSweepListsWhenAttached = false;
+    bool wasListedWhenAttached = false;  // already the world's last body in attachToWorld
 };

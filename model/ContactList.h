@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "model/ContactPair.h"
+
+class Body;
+
+// A step's contact pairs with their points, in the order the pair tests made
+// them; the storage is reused from step to step.
+//
+// Every point is filed with its owner: the owner keeps the numbers of its
+// first and last point, each point the number of the owner's next, so the
+// owner's points can be walked in making order without storage of its own.
+// A point's number is twice its pair's index, plus 1 for the second point.
+class ContactList {
+public:
+    void add(const ContactPoint& first, const ContactPoint& second, double overlap);
+    void addOneSided(const ContactPoint& first, double overlap);
+    // Forgets the pairs; the owners forget their points in Body::clearContacts.
+    void clear() { pairs.clear(); }
+    void reserve(std::size_t pairCount) { pairs.reserve(pairCount); }
+
+    bool empty() const { return pairs.empty(); }
+    std::size_t size() const { return pairs.size(); }
+    ContactPair& operator[](std::size_t i) { return pairs[i]; }
+    const ContactPair& operator[](std::size_t i) const { return pairs[i]; }
+    std::vector<ContactPair>::iterator begin() { return pairs.begin(); }
+    std::vector<ContactPair>::iterator end() { return pairs.end(); }
+    std::vector<ContactPair>::const_iterator begin() const { return pairs.begin(); }
+    std::vector<ContactPair>::const_iterator end() const { return pairs.end(); }
+
+    ContactPoint& point(int number) {
+        ContactPair& pair = pairs[static_cast<std::size_t>(number >> 1)];
+        return (number & 1) != 0 ? pair.second : pair.first;
+    }
+    const ContactPoint& point(int number) const {
+        const ContactPair& pair = pairs[static_cast<std::size_t>(number >> 1)];
+        return (number & 1) != 0 ? pair.second : pair.first;
+    }
+
+    // The points `owner` takes the force of, in making order.
+    template <typename List, typename Point>
+    class Points {
+    public:
+        class iterator {
+        public:
+            iterator(List* list, int number) : list(list), number(number) {}
+            Point& operator*() const { return list->point(number); }
+            Point* operator->() const { return &list->point(number); }
+            iterator& operator++() {
+                number = list->point(number).nextOfOwner;
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return number != o.number; }
+            bool operator==(const iterator& o) const { return number == o.number; }
+
+        private:
+            List* list;
+            int number;
+        };
+        Points(List& list, int first) : list(&list), first(first) {}
+        iterator begin() const { return iterator(list, first); }
+        iterator end() const { return iterator(list, -1); }
+        bool empty() const { return first < 0; }
+        std::size_t size() const {
+            std::size_t n = 0;
+            for (auto it = begin(); it != end(); ++it) ++n;
+            return n;
+        }
+        Point& operator[](std::size_t i) const {
+            auto it = begin();
+            while (i-- > 0) ++it;
+            return *it;
+        }
+
+    private:
+        List* list;
+        int first;
+    };
+    Points<ContactList, ContactPoint> pointsOf(const Body& owner);
+    Points<const ContactList, const ContactPoint> pointsOf(const Body& owner) const;
+
+private:
+    void file(int number);
+
+    std::vector<ContactPair> pairs;
+};

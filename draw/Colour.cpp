@@ -19,4 +19,3 @@ Colour::Colour(const char* name) : red(0), green(0), blue(0), transparent(false)
     ColourTable::instance().lookup(name, red, green, blue);
 }
 
-Colour::~Colour() = default;

@@ -9,9 +9,6 @@ public:
     Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool transparent);
     // "transparent" gives the transparent colour; an unknown name gives black.
     explicit Colour(const char* name);
-    Colour(const Colour&) = default;
-    Colour& operator=(const Colour&) = default;
-    virtual ~Colour();
 
     bool operator==(const Colour& o) const {
         return red == o.red && green == o.green && blue == o.blue && transparent == o.transparent;

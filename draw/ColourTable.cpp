@@ -106,8 +106,6 @@ ColourTable::ColourTable() {
     }
 }
 
-ColourTable::~ColourTable() = default;
-
 void ColourTable::lookup(const char* name, std::uint8_t& red, std::uint8_t& green,
                          std::uint8_t& blue) const {
     const auto found = colours.find(name);

@@ -22,8 +22,6 @@ public:
 
     std::size_t size() const { return colours.size(); }
 
-    virtual ~ColourTable();
-
 private:
     ColourTable();
     ColourTable(const ColourTable&) = delete;

@@ -13,3 +13,9 @@ double Vector2::length() const {
     const double q = a / b;
     return b * std::sqrt(q * q + 1.0);
 }
+
+Vector2 rotated(const Vector2& v, double angle) {
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
+}

@@ -25,3 +25,6 @@ struct Vector2 {
 };
 
 inline Vector2 operator*(double k, const Vector2& v) { return Vector2(v.x * k, v.y * k); }
+
+// `v` turned counter-clockwise by `angle` radians.
+Vector2 rotated(const Vector2& v, double angle);

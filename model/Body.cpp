@@ -99,4 +99,4 @@ void Body::addSolverTerms(ContactSolver& solver, const ContactList& list,
     solver.addRhs(i, p.sign * v.dot(n));
 }
 
-bool Body::pick(const Vector2&, Vector2&, Body*&) { return false; }
+bool Body::pick(const Vector2&, Vector2&, const Body*&) const { return false; }

@@ -56,7 +56,8 @@ public:
                                 const ContactPoint& point) const;
     // Whether `worldPoint` lies on the body; if so the body (or its part)
     // that takes the grab, and the grab point in that body's own frame.
-    virtual bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked);
+    virtual bool pick(const Vector2& worldPoint, Vector2& grabOffset,
+                      const Body*& picked) const;
 
     Vector2 position;
     Vector2 previousPosition;

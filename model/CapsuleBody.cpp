@@ -57,7 +57,8 @@ void CapsuleBody::draw(Painter& painter) {
                         static_cast<float>(angle));
 }
 
-bool CapsuleBody::pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) {
+bool CapsuleBody::pick(const Vector2& worldPoint, Vector2& localGrab,
+                       const Body*& picked) const {
     const Vector2 d = worldPoint - position;
     if (std::fabs(d.x * sinAngle - d.y * cosAngle) > radius) return false;
     const double along = d.y * sinAngle + d.x * cosAngle;
@@ -71,9 +72,7 @@ bool CapsuleBody::pick(const Vector2& worldPoint, Vector2& localGrab, Body*& pic
     }
     if (!inside) return false;
     // Fresh from the angle, not the cached values.
-    const double c = std::cos(-angle);
-    const double s = std::sin(-angle);
-    localGrab = Vector2(d.x * c - d.y * s, d.x * s + d.y * c);
+    localGrab = rotated(d, -angle);
     picked = this;
     return true;
 }

@@ -29,7 +29,8 @@ public:
     void computeInertia() override;
     void updateGeometry() override;
     void senseContact(const ContactPoint& point) override;
-    bool pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) override;
+    bool pick(const Vector2& worldPoint, Vector2& localGrab,
+              const Body*& picked) const override;
 
     // Cell lookups for the pair tests; -1 means no cell.
     int sideSensorCell(const Vector2& direction, double along) const;

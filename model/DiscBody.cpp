@@ -94,13 +94,12 @@ void DiscBody::senseContact(const ContactPoint& point) {
 }
 
 // The rim counts as inside. The offset is written even on a miss.
-bool DiscBody::pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) {
+bool DiscBody::pick(const Vector2& worldPoint, Vector2& grabOffset,
+                    const Body*& picked) const {
     const Vector2 d = worldPoint - position;
     grabOffset = d;
     if (d.x * d.x + d.y * d.y > radius * radius) return false;
-    const double c = std::cos(-angle);
-    const double s = std::sin(-angle);
-    grabOffset = Vector2(c * d.x - s * d.y, c * d.y + s * d.x);
+    grabOffset = rotated(d, -angle);
     picked = this;
     return true;
 }

@@ -23,7 +23,8 @@ public:
     bool isDisc() override;
     void updateGeometry() override;
     void senseContact(const ContactPoint& point) override;
-    bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) override;
+    bool pick(const Vector2& worldPoint, Vector2& grabOffset,
+              const Body*& picked) const override;
 
     // The touch cell hit by a contact at `rimVector` from the centre, -1 when
     // the disc has no cells.

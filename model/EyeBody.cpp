@@ -15,6 +15,9 @@ constexpr double rayScale = 2.0;  // a full cell draws a ray this long
 // How far beyond the field the rejection cone reaches. Anything it rejects is
 // this far clear of the field, far more than any rounding of the sighting.
 constexpr double coneMargin = 0.1;
+// Looked up once: drawing runs every frame.
+const Colour rayColour("orange");
+const Colour cellEdgeColour("papayaWhip");
 
 // Cosine and sine within about 1e-11 for angles of modest size, several times
 // cheaper than the library's; good enough for the rejection cone, whose
@@ -95,7 +98,7 @@ bool EyeBody::collide(Body& other, ContactList* list) {
 
 bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
 
-bool EyeBody::pick(const Vector2&, Vector2&, Body*&) { return false; }
+bool EyeBody::pick(const Vector2&, Vector2&, const Body*&) const { return false; }
 
 void EyeBody::makeConeEdges(double base) {
     edgesBase = base;
@@ -218,14 +221,14 @@ void EyeBody::draw(Painter& painter) {
     const double base = baseDirection();
     const float ex = static_cast<float>(e.x);
     const float ey = static_cast<float>(e.y);
-    painter.setPenColour(Colour("orange"));
+    painter.setPenColour(rayColour);
     for (int i = 0; i < sensorCount; ++i) {
         const double theta = base - halfField + (i + 0.5) * cellWidth;
         const double ray = rayScale * sensors[static_cast<std::size_t>(i)];
         painter.drawLine(ex, ey, static_cast<float>(e.x + ray * std::cos(theta)),
                          static_cast<float>(e.y + ray * std::sin(theta)));
     }
-    painter.setPenColour(Colour("papayaWhip"));
+    painter.setPenColour(cellEdgeColour);
     for (int i = 0; i <= sensorCount; ++i) {
         const double theta = base - halfField + i * cellWidth;
         painter.drawLine(ex, ey, static_cast<float>(e.x + rayScale * std::cos(theta)),

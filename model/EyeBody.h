@@ -22,7 +22,8 @@ public:
     bool collideWithDisc(Body& disc, ContactList* list) override;
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;
-    bool pick(const Vector2& worldPoint, Vector2& localGrab, Body*& picked) override;
+    bool pick(const Vector2& worldPoint, Vector2& localGrab,
+              const Body*& picked) const override;
 
     // Adds the interval [a, b] (radians from the viewing direction, b >= a)
     // to the cells it covers.

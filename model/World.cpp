@@ -152,10 +152,11 @@ void World::leftButtonUp(float x, float y) {
 void World::grabAt(float x, float y) {
     const Vector2 p(x, y);
     Vector2 offset(0.0, 0.0);
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     for (auto& body : bodies) {
         if (body->pick(p, offset, picked)) {
-            grabbedBody = picked;
+            // A body of this world's, or a part of one: the world may move it.
+            grabbedBody = const_cast<Body*>(picked);
             grabOffset = offset;
             return;
         }
@@ -168,9 +169,7 @@ void World::releaseGrab() { grabbedBody = nullptr; }
 void World::applyMouseSpring() {
     Body& b = *grabbedBody;
     const Vector2& g = grabOffset;
-    const double c = std::cos(b.angle);
-    const double s = std::sin(b.angle);
-    const Vector2 r(g.x * c - g.y * s, g.x * s + g.y * c);
+    const Vector2 r = rotated(g, b.angle);
     const Vector2 anchor = b.position + r;
     const Vector2 f(springConstant * (mouseX - anchor.x), springConstant * (mouseY - anchor.y));
     const double tau = r.x * f.y - r.y * f.x;
@@ -192,8 +191,5 @@ std::vector<World::ContactView> World::contactViews() const {
 
 std::optional<Vector2> World::grabbedPoint() const {
     if (grabbedBody == nullptr) return std::nullopt;
-    const Body& b = *grabbedBody;
-    const double c = std::cos(b.angle);
-    const double s = std::sin(b.angle);
-    return b.position + Vector2(grabOffset.x * c - grabOffset.y * s, grabOffset.x * s + grabOffset.y * c);
+    return grabbedBody->position + rotated(grabOffset, grabbedBody->angle);
 }

@@ -24,6 +24,10 @@ constexpr double eyeFieldOfView = 1.832595714594046;  // 7π/12
 
 constexpr std::uint32_t clockSeed = 0;
 
+// Looked up once: drawing runs every frame.
+const Colour discFillColour("gray");
+const Colour axisColour("green");
+
 // Input layout of the controller.
 constexpr int rightEyeInputs = 0;
 constexpr int leftEyeInputs = 7;
@@ -37,65 +41,46 @@ constexpr int leftPushInputs = 33;
 Agent::Agent(double x, double y, double angle_, double axisLength_, double discRadius,
              std::unique_ptr<Controller> controller_)
     : Body("Orbilon", 0, agentSensorScale, blackColour, transparentColour),
-      axisLength(0.0),
+      axisLength(axisLength_),
       driveCommand{0.0, 0.0},
       driveForce{0.0, 0.0},
-      lengthCommand(0.0),
-      restLength(0.0),
-      sinAngle(0.0),
-      cosAngle(0.0) {
+      lengthCommand(1.0),
+      restLength(maxRestLength),
+      sinAngle(std::sin(angle_)),
+      cosAngle(std::cos(angle_)),
+      controller(controller_ ? std::move(controller_)
+                             : std::make_unique<RandomWalkController>(inputCount, outputCount,
+                                                                      clockSeed)) {
     position = Vector2(x, y);
     angle = angle_;
-    sinAngle = std::sin(angle);
-    cosAngle = std::cos(angle);
-    axisLength = axisLength_;
+    boxMin = Vector2(-unboundedBox, -unboundedBox);
+    boxMax = Vector2(unboundedBox, unboundedBox);
 
-    discs[0] = std::make_unique<DiscBody>(discRadius, 0.0, 0.0, "left body", touchCells,
+    const Vector2 left(x - cosAngle * axisLength * 0.5, y - axisLength * sinAngle * 0.5);
+    const Vector2 right(x + cosAngle * axisLength * 0.5, y + axisLength * sinAngle * 0.5);
+    discs[0] = std::make_unique<DiscBody>(discRadius, left.x, left.y, "left body", touchCells,
                                           leftCellOffset, discSensorScale, blackColour,
                                           transparentColour);
-    discs[1] = std::make_unique<DiscBody>(discRadius, 0.0, 0.0, "right body", touchCells,
-                                          rightCellOffset, discSensorScale, blackColour,
-                                          transparentColour);
+    discs[1] = std::make_unique<DiscBody>(discRadius, right.x, right.y, "right body",
+                                          touchCells, rightCellOffset, discSensorScale,
+                                          blackColour, transparentColour);
     for (int i = 0; i < 2; ++i) {
         eyes[i] = std::make_unique<EyeBody>(discs[i].get(), 0.0, 0.0, eyeAngleOffset,
                                             eyeFieldOfView, eyeCells, "");
-        driveCommand[i] = 0.0;
-        driveForce[i] = 0.0;
     }
-    lengthCommand = 1.0;
-    restLength = maxRestLength;
-
-    discs[0]->position = Vector2(x - cosAngle * axisLength * 0.5, y - axisLength * sinAngle * 0.5);
-    discs[1]->position = Vector2(x + cosAngle * axisLength * 0.5, y + axisLength * sinAngle * 0.5);
-    // The discs were built at the origin; their boxes follow them (the broad
-    // phase never sees them, but a stale box would mislead anyone who looks).
-    discs[0]->updateGeometry();
-    discs[1]->updateGeometry();
-
-    controller = controller_ ? std::move(controller_)
-                             : std::make_unique<RandomWalkController>(inputCount, outputCount,
-                                                                      clockSeed);
-    boxMin = Vector2(-unboundedBox, -unboundedBox);
-    boxMax = Vector2(unboundedBox, unboundedBox);
 }
 
-Agent::~Agent() {
-    discs[0].reset();
-    eyes[0].reset();
-    discs[1].reset();
-    eyes[1].reset();
-    controller.reset();
-}
+Agent::~Agent() = default;
 
 void Agent::draw(Painter& painter) {
-    painter.setBrushColour(Colour("gray"));
+    painter.setBrushColour(discFillColour);
     for (int i = 0; i < 2; ++i) {
         eyes[i]->draw(painter);
         discs[i]->draw(painter);
         painter.drawVector(discs[i]->position, motorForce[i]);
     }
     painter.setBrushColour(transparentColour);
-    painter.setPenColour(Colour("green"));
+    painter.setPenColour(axisColour);
     painter.drawLine(static_cast<float>(discs[0]->position.x),
                      static_cast<float>(discs[0]->position.y),
                      static_cast<float>(discs[1]->position.x),
@@ -237,7 +222,8 @@ void Agent::clearContacts() {
     }
 }
 
-bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) {
+bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset,
+                 const Body*& picked) const {
     if (discs[0]->pick(worldPoint, grabOffset, picked)) return true;
     return discs[1]->pick(worldPoint, grabOffset, picked);
 }

@@ -39,7 +39,8 @@ public:
     void control() override;
     void collideInternal(ContactList& list) override;
     void clearContacts() override;
-    bool pick(const Vector2& worldPoint, Vector2& grabOffset, Body*& picked) override;
+    bool pick(const Vector2& worldPoint, Vector2& grabOffset,
+              const Body*& picked) const override;
 
     DiscBody& leftDisc() { return *discs[0]; }
     DiscBody& rightDisc() { return *discs[1]; }

@@ -78,7 +78,7 @@ TEST(Body, StartsUnboundedWithZeroedCells) {
 TEST(Body, DefaultPickMissesAndWritesNothing) {
     PlainBody body;
     Vector2 offset(1.0, 2.0);
-    Body* picked = &body;
+    const Body* picked = &body;
     EXPECT_FALSE(body.pick(Vector2(0.0, 0.0), offset, picked));
     EXPECT_EQ(offset, Vector2(1.0, 2.0));
     EXPECT_EQ(picked, &body);

@@ -52,7 +52,7 @@ TEST(BorderBody, IsAnInvisibleImmovableUngrabbableWall) {
     wall.draw(painter);
 
     Vector2 offset(7.0, 7.0);
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     EXPECT_FALSE(wall.pick(Vector2(0.0, -1.0), offset, picked));
     EXPECT_EQ(offset, Vector2(7.0, 7.0));
     EXPECT_EQ(picked, nullptr);

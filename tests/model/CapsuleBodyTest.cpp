@@ -80,7 +80,7 @@ TEST(CapsuleBody, PickCountsTheBoundaryAsInside) {
     };
     for (const Case& c : cases) {
         Vector2 grab(7.0, 7.0);
-        Body* picked = nullptr;
+        const Body* picked = nullptr;
         EXPECT_EQ(capsule->pick(c.point, grab, picked), c.inside) << c.point.x << ", " << c.point.y;
         EXPECT_EQ(picked, c.inside ? capsule.get() : nullptr);
         if (!c.inside) {
@@ -92,7 +92,7 @@ TEST(CapsuleBody, PickCountsTheBoundaryAsInside) {
 TEST(CapsuleBody, PickGivesThePointInTheCapsulesFrame) {
     auto capsule = makeCapsule(0.5, 0.25, pi / 2);
     Vector2 grab;
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     // 0.4 along the core and 0.1 to its right (the right of "up" is +x).
     ASSERT_TRUE(capsule->pick(Vector2(1.1, 2.4), grab, picked));
     EXPECT_NEAR(grab.x, 0.4, 1e-12);

@@ -290,7 +290,7 @@ TEST(DiscBody, WithoutCellsTouchesReportNoCell) {
 TEST(DiscBody, PickHitsTheDiscAndReturnsTheOffsetInItsOwnFrame) {
     auto d = disc(0.5, 1.0, 1.0);
     Vector2 offset(9.0, 9.0);
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     EXPECT_TRUE(d->pick(Vector2(1.5, 1.0), offset, picked));  // on the rim
     EXPECT_EQ(picked, d.get());
     EXPECT_EQ(offset, Vector2(0.5, 0.0));

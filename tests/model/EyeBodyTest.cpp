@@ -181,7 +181,7 @@ TEST_F(EyeBodyTest, TwoEyesPairedReportNoContact) {
 
 TEST_F(EyeBodyTest, CannotBePicked) {
     Vector2 grab(5, 5);
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     EXPECT_FALSE(eye.pick(Vector2(0, 0), grab, picked));
     EXPECT_EQ(picked, nullptr);
     EXPECT_EQ(grab, Vector2(5, 5));

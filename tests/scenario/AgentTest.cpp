@@ -241,7 +241,7 @@ TEST(AgentTest, PoseFollowsTheDiscsAndWrapsNegativeAnglesOnce) {
 
 TEST(AgentTest, PickReturnsTheDiscUnderThePoint) {
     Agent agent = makeAgent(idle);
-    Body* picked = nullptr;
+    const Body* picked = nullptr;
     Vector2 offset;
     EXPECT_TRUE(agent.pick(Vector2(2.85, 1.5), offset, picked));
     EXPECT_EQ(picked, &agent.rightDisc());

@@ -10,11 +10,19 @@ for type in Release Asan; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DORBILON_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$JOBS"
 done
+# The physics, its tests and the benchmarks without the desktop program, as a
+# machine without wxWidgets or libUEMF builds them: nothing may look for them.
+cmake -S . -B build/core -DCMAKE_BUILD_TYPE=Release -DORBILON_WERROR=ON -DORBILON_DESKTOP=OFF >/dev/null
+if grep -qi -e '^wxWidgets' -e '^UEMF' build/core/CMakeCache.txt; then
+  echo "the build without the desktop program looked for wxWidgets or libUEMF" >&2
+  exit 1
+fi
+cmake --build build/core -j "$JOBS"
 # Listing the GUI tests starts the toolkit, whose caches live until exit; leak
 # checks are switched on per test where they mean something.
 export ASAN_OPTIONS=detect_leaks=0
 status=0
-for dir in build/release build/asan; do
+for dir in build/release build/asan build/core; do
   echo "== tests: $dir"
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure || status=1
 done

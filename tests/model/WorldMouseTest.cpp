@@ -6,15 +6,11 @@
 #include "model/BorderBody.h"
 #include "model/DiscBody.h"
 #include "model/World.h"
+#include "support/BoxWorld.h"
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-Body* addDisc(World& world, double radius, double x, double y) {
-    return world.addBody(
-        std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, 1.0, blackColour, whiteColour));
-}
 
 TEST(WorldMouse, PressOnEmptySpaceGrabsNothing) {
     World world;

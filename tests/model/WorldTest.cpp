@@ -8,6 +8,7 @@
 #include "model/BorderBody.h"
 #include "model/DiscBody.h"
 #include "support/MockPainter.h"
+#include "support/BoxWorld.h"
 #include "support/ProbeBody.h"
 #include "model/World.h"
 
@@ -110,8 +111,7 @@ TEST(World, StepWithoutContactsRunsEveryPhaseButTheSolver) {
 
 TEST(World, VelocityComesFromThisStepsForceOnly) {
     World world;
-    Body* d = world.addBody(
-        std::make_unique<DiscBody>(0.1, 3.0, 2.0, "", 0, 0.0, 1.0, blackColour, whiteColour));
+    Body* d = addDisc(world, 0.1, 3.0, 2.0);
     d->velocity = Vector2(7.0, 7.0);
     d->angularVelocity = 7.0;
     world.step();
@@ -131,10 +131,8 @@ TEST(World, StepWithContactsNumbersThePairsAndAppliesTheirForces) {
     std::vector<std::string> log;
     World world;
     Body* floor = world.addBody(std::make_unique<BorderBody>(0.0, 0.0, 0.0, 1.0, "bottom border"));
-    Body* a = world.addBody(
-        std::make_unique<DiscBody>(0.1, 1.0, 0.1, "", 0, 0.0, 1.0, blackColour, whiteColour));
-    Body* b = world.addBody(
-        std::make_unique<DiscBody>(0.1, 1.2, 0.1, "", 0, 0.0, 1.0, blackColour, whiteColour));
+    Body* a = addDisc(world, 0.1, 1.0, 0.1);
+    Body* b = addDisc(world, 0.1, 1.2, 0.1);
     world.addBody(std::make_unique<ProbeBody>("probe", log, Vector2(5, 5), Vector2(5.5, 5.5)));
     a->force = Vector2(0.0, -1.0);
     world.step();

@@ -12,17 +12,26 @@ BoxWorld::BoxWorld() {
     addBody(std::make_unique<BorderBody>(0.0, height, 0.0, -1.0, "upper border"));
 }
 
+DiscBody* addDisc(World& world, double radius, double x, double y) {
+    return static_cast<DiscBody*>(world.addBody(
+        std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, 1.0, blackColour, whiteColour)));
+}
+
+CapsuleBody* addCapsule(World& world, double halfLength, double radius, double x, double y,
+                        double angle) {
+    return static_cast<CapsuleBody*>(world.addBody(std::make_unique<CapsuleBody>(
+        halfLength, radius, x, y, angle, "", 3, 3, 1.0, blackColour, whiteColour)));
+}
+
 DiscBody* BoxWorld::addDisc(double radius, double x, double y) {
-    auto* disc = static_cast<DiscBody*>(addBody(std::make_unique<DiscBody>(
-        radius, x, y, "", 0, 0.0, 1.0, blackColour, whiteColour)));
+    DiscBody* disc = ::addDisc(*this, radius, x, y);
     discs.push_back(disc);
     return disc;
 }
 
 CapsuleBody* BoxWorld::addCapsule(double halfLength, double radius, double x, double y,
                                   double angle) {
-    auto* capsule = static_cast<CapsuleBody*>(addBody(std::make_unique<CapsuleBody>(
-        halfLength, radius, x, y, angle, "", 3, 3, 1.0, blackColour, whiteColour)));
+    CapsuleBody* capsule = ::addCapsule(*this, halfLength, radius, x, y, angle);
     capsules.push_back(capsule);
     return capsule;
 }

@@ -6,6 +6,12 @@
 #include "model/DiscBody.h"
 #include "model/World.h"
 
+// Small worlds for tests. A disc without cells and a capsule with three cells
+// per side and cap, added to any world:
+DiscBody* addDisc(World& world, double radius, double x, double y);
+CapsuleBody* addCapsule(World& world, double halfLength, double radius, double x, double y,
+                        double angle);
+
 // A closed 6 x 4 box of walls; free discs and capsules are added by the test.
 class BoxWorld : public World {
 public:

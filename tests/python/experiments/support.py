@@ -56,7 +56,8 @@ class DaskProcesses:
 
     def _start(self, arguments, env):
         log = open(self.tmp_path / f"dask-{len(self.processes)}.log", "w")
-        self.processes.append(subprocess.Popen([sys.executable, "-m", *arguments],
+        # In their own folder: "-m" puts the working folder on the module path.
+        self.processes.append(subprocess.Popen([sys.executable, "-m", *arguments], cwd=self.tmp_path,
                                                stdout=log, stderr=subprocess.STDOUT, env=env))
 
     def wait_for_workers(self, address, count, security=None):

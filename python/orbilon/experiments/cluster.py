@@ -7,6 +7,7 @@ listens on the loopback interface only and serves no dashboard unless asked.
 import os
 import re
 
+import dask
 from distributed import Client, LocalCluster
 from distributed.security import Security
 
@@ -102,13 +103,17 @@ class Cluster:
         else:
             if workers is not None and workers < 1:
                 raise ClusterError("the number of workers must be at least 1")
-            self.local = LocalCluster(
-                n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
-                processes=True, host="127.0.0.1", dashboard_address=dashboard,
-                # Without a dashboard the scheduler still serves its small
-                # health page; keep it on loopback at a free port.
-                scheduler_kwargs=None if dashboard else {"dashboard_address": "127.0.0.1:0"},
-                silence_logs=50)
+            # Every task goes to a worker at once (no queue at the scheduler):
+            # episodes are independent and small, and a worker then never
+            # waits for a round trip before its next batch.
+            with dask.config.set({"distributed.scheduler.worker-saturation": float("inf")}):
+                self.local = LocalCluster(
+                    n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
+                    processes=True, host="127.0.0.1", dashboard_address=dashboard,
+                    # Without a dashboard the scheduler still serves its small
+                    # health page; keep it on loopback at a free port.
+                    scheduler_kwargs=None if dashboard else {"dashboard_address": "127.0.0.1:0"},
+                    silence_logs=50)
             self.client = Client(self.local, set_as_default=False)
         try:
             self.workers = check_worker_versions(self.client)

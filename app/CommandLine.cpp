@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "scenario/FileFormatError.h"
+
 namespace {
 
 const char* const helpOption = "--help";
@@ -28,6 +30,20 @@ CommandLine::CommandLine() {
                        "seed the agent's random walk with N (1 to 4294967295), for a\n"
                        "repeatable run; without it the walk is seeded from the clock",
                        [this](const std::string& value) { return takeSeed(value); }});
+    options.push_back({"--controller", "FILE",
+                       "let the agent decide with the linear controller in FILE\n"
+                       "(docs/controller-format.md) instead of the random walk",
+                       [this](const std::string& value) { return takeController(value); }});
+}
+
+bool CommandLine::takeController(const std::string& path) {
+    try {
+        controllerValue = LinearController::load(path);
+    } catch (const FileFormatError& e) {
+        failure = std::string("--controller: ") + e.what();
+        return false;
+    }
+    return true;
 }
 
 bool CommandLine::takeSeed(const std::string& value) {

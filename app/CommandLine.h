@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scenario/LinearController.h"
 
 // The program's options, read before the toolkit starts so that --help and
 // every mistake are answered without a display. Each option is one entry of
@@ -31,6 +34,8 @@ public:
 
     // Seed of the agent's random walk; none: seeded from the clock.
     const std::optional<std::uint32_t>& seed() const { return seedValue; }
+    // The agent's controller from --controller FILE; null: the random walk.
+    const LinearController* controller() const { return controllerValue.get(); }
 
 private:
     struct Option {
@@ -42,8 +47,10 @@ private:
     };
 
     bool takeSeed(const std::string& value);
+    bool takeController(const std::string& path);
 
     std::vector<Option> options;
     std::string failure;
     std::optional<std::uint32_t> seedValue;
+    std::unique_ptr<LinearController> controllerValue;
 };

@@ -16,9 +16,11 @@ std::uint32_t clockSeed() {
 }  // namespace
 
 SceneFactory::SceneFactory(const CommandLine& commandLine)
-    : walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()) {}
+    : walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
+      chosenController(commandLine.controller() ? commandLine.controller()->clone() : nullptr) {}
 
 std::unique_ptr<OrbilonWorld> SceneFactory::makeWorld() const {
+    if (chosenController) return std::make_unique<OrbilonWorld>(chosenController->clone());
     return std::make_unique<OrbilonWorld>(
         std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, walkSeed));
 }

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "scenario/LinearController.h"
+
 class CommandLine;
 class OrbilonWorld;
 
 // Builds the scene with the choices made at start-up, as often as asked: a
-// reset gets the same scene and the same controller, seeded as at start.
+// reset gets the same scene and the same controller: the random walk seeded
+// as at start, or a fresh copy of the controller read from its file.
 class SceneFactory {
 public:
     // Without a seed on the command line the clock is read once, here.
@@ -16,7 +19,10 @@ public:
     std::unique_ptr<OrbilonWorld> makeWorld() const;
 
     std::uint32_t seed() const { return walkSeed; }
+    // The controller each scene gets a copy of; null: the random walk.
+    const LinearController* controller() const { return chosenController.get(); }
 
 private:
     std::uint32_t walkSeed;
+    std::unique_ptr<LinearController> chosenController;
 };

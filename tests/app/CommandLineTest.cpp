@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/CommandLine.h"
+#include "app/SceneFactory.h"
+#include "scenario/Agent.h"
+#include "scenario/LinearController.h"
+#include "scenario/OrbilonWorld.h"
 
 namespace {
 
@@ -79,3 +87,74 @@ TEST(CommandLine, HelpWinsAndTheUsageNamesEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string forwardFile = ORBILON_SOURCE_DIR "/controllers/forward.txt";
+
+// A controller file with the given text, removed at the end of the test.
+class ControllerFile {
+public:
+    explicit ControllerFile(const std::string& text) {
+        char pattern[] = "/tmp/orbilon-controller-XXXXXX";
+        const int fd = mkstemp(pattern);
+        path = pattern;
+        if (fd >= 0) {
+            const ssize_t written = write(fd, text.data(), text.size());
+            (void)written;
+            close(fd);
+        }
+    }
+    ~ControllerFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+}  // namespace
+
+TEST(CommandLine, ControllerFileGivesEverySceneItsOwnCopy) {
+    CommandLine line;
+    ASSERT_EQ(parse(line, {"--controller", forwardFile, "--seed", "4"}), CommandLine::Outcome::run)
+        << line.error();
+    ASSERT_NE(line.controller(), nullptr);
+    EXPECT_EQ(line.controller()->bias(), (LinearController::Bias{1, 0, 1, 0, 1}));
+
+    // What a reset does: another world from the same factory.
+    const SceneFactory factory(line);
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
+        const auto* controller = dynamic_cast<const LinearController*>(world->agent().controller.get());
+        ASSERT_NE(controller, nullptr);
+        EXPECT_NE(controller, line.controller());
+        EXPECT_EQ(controller->weights(), line.controller()->weights());
+        EXPECT_EQ(controller->bias(), line.controller()->bias());
+        // Straight ahead until it meets something.
+        for (int i = 0; i < 20; ++i) world->step();
+        EXPECT_EQ(world->agent().angle, 0.0);
+        EXPECT_GT(world->agent().position.y, 1.7);
+    }
+}
+
+TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
+    const ControllerFile malformed("linear-controller\nrow 1 2\n");
+    const std::string missing = "/nonexistent/forward.txt";
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {{"--controller", missing}, {"--controller", missing, "cannot be opened"}},
+        {{"--controller=" + malformed.path}, {malformed.path + ":2:", "takes 35 numbers"}},
+        {{"--controller"}, {"needs a value (FILE)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        CommandLine line;
+        EXPECT_EQ(parse(line, c.words), CommandLine::Outcome::error);
+        EXPECT_EQ(line.controller(), nullptr);
+        for (const std::string& text : c.mentions)
+            EXPECT_NE(line.error().find(text), std::string::npos) << line.error();
+    }
+    CommandLine line;
+    EXPECT_NE(line.usage("orbilon").find("--controller FILE"), std::string::npos);
+}

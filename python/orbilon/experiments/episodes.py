@@ -13,10 +13,12 @@ INPUTS, OUTPUTS = 35, 5
 # A controller as one vector: the weights row by row, then the bias.
 PARAMETERS = OUTPUTS * INPUTS + OUTPUTS
 TASKS = ("explore", "forward")
-# Episodes per Dask task. A 1000-step episode takes a few milliseconds, so a
-# task of this size runs for a good fraction of a second: Dask's cost per task
-# (about a millisecond) stays small, and a generation of a few hundred
-# episodes still spreads over the workers (bench/experiments_bench.py).
+# Episodes per Dask task. A 1000-step episode takes 2 to 6 ms here, a task's
+# round trip through Dask a few milliseconds (more on a loaded machine). In
+# bench/experiments_bench.py the overhead against a plain process fell from
+# about +500 % at 1 episode per task to +25 % at 8 and to noise level from 16
+# on; 32 keeps a margin, with tasks of 0.1 to 0.2 s. batch_size_for() makes
+# them smaller when a run would give a worker fewer than four tasks.
 DEFAULT_BATCH = 32
 
 

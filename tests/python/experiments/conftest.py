@@ -2,12 +2,9 @@
 
 import pytest
 
-# Until the build stages the subpackage next to the compiled module.
-pytest.importorskip("orbilon.experiments")
+from orbilon.experiments import Cluster
 
-from orbilon.experiments import Cluster  # noqa: E402
-
-from .support import DaskProcesses  # noqa: E402
+from .support import DaskProcesses
 
 
 @pytest.fixture(scope="session")

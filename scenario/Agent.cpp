@@ -213,6 +213,18 @@ void Agent::readOutputs() {
     restLength = maxRestLength * lengthCommand;
 }
 
+void Agent::placeAt(double x, double y, double angle_) {
+    const double c = std::cos(angle_);
+    const double s = std::sin(angle_);
+    discs[0]->position = Vector2(x - c * axisLength * 0.5, y - axisLength * s * 0.5);
+    discs[1]->position = Vector2(x + c * axisLength * 0.5, y + axisLength * s * 0.5);
+    updatePose();
+    for (auto& disc : discs) {
+        disc->angle = angle;
+        disc->updateGeometry();
+    }
+}
+
 void Agent::collideInternal(ContactList& list) { discs[0]->collideWithDisc(*discs[1], &list); }
 
 void Agent::clearContacts() {

@@ -50,6 +50,13 @@ public:
     // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
     const Controller& decisionMaker() const { return *controller; }
 
+    // Takes the controller's current outputs as the commands now, as the
+    // control phase does after compute(): they act from the next step on.
+    void readOutputs();
+    // Moves both discs so that their midpoint is (x, y) and the axis points
+    // along `angle`, keeping the axis length; velocities are left alone.
+    void placeAt(double x, double y, double angle);
+
     double axisLength;
     std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right
     std::unique_ptr<EyeBody> eyes[2];    // mounted on discs[0] and discs[1]
@@ -65,7 +72,6 @@ public:
 private:
     void updatePose();
     void fillInputs();
-    void readOutputs();
     // The disc's momentum along the forward direction in units of the full
     // drive force; theta = -(angle + π/2).
     double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;

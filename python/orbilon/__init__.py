@@ -27,11 +27,12 @@ from ._orbilon import (  # noqa: F401
     OUTPUT_COUNT,
     Controller,
     Scene,
+    SceneBatch,
     World,
     __version__,
 )
 from .env import Env  # noqa: F401
 from .spaces import Box  # noqa: F401
 
-__all__ = ["Scene", "World", "Env", "Box", "Controller", "INPUT_COUNT", "OUTPUT_COUNT",
+__all__ = ["Scene", "SceneBatch", "World", "Env", "Box", "Controller", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]

@@ -26,6 +26,7 @@ from ._orbilon import (  # noqa: F401
     INPUT_COUNT,
     OUTPUT_COUNT,
     Controller,
+    LinearController,
     Scene,
     SceneBatch,
     World,
@@ -34,5 +35,5 @@ from ._orbilon import (  # noqa: F401
 from .env import Env  # noqa: F401
 from .spaces import Box  # noqa: F401
 
-__all__ = ["Scene", "SceneBatch", "World", "Env", "Box", "Controller", "INPUT_COUNT", "OUTPUT_COUNT",
+__all__ = ["Scene", "SceneBatch", "World", "Env", "Box", "Controller", "LinearController", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]

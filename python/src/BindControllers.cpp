@@ -7,6 +7,7 @@
 #include "PythonController.h"
 #include "WorldHandle.h"
 #include "scenario/Agent.h"
+#include "scenario/LinearController.h"
 #include "scenario/RandomWalkController.h"
 
 namespace py = pybind11;
@@ -14,6 +15,8 @@ namespace py = pybind11;
 std::unique_ptr<Controller> controllerFrom(py::handle controller, std::uint32_t seed) {
     if (controller.is_none())
         return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed);
+    if (py::isinstance<LinearController>(controller))
+        return controller.cast<const LinearController&>().clone();
     if (PyCallable_Check(controller.ptr()))
         return std::make_unique<PythonController>(py::reinterpret_borrow<py::object>(controller),
                                                   Agent::inputCount, Agent::outputCount);

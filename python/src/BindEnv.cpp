@@ -11,6 +11,7 @@
 #include "Episode.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
+#include "scenario/LinearController.h"
 
 namespace py = pybind11;
 
@@ -42,11 +43,12 @@ public:
 
     double rollout(py::handle controller, py::handle seed) {
         if (!seed.is_none()) episode.seed(seedFrom64(seed));
-        if (!reward && py::isinstance<Controller>(controller)) {
-            Controller& c = controller.cast<Controller&>();
+        if (!reward && py::isinstance<LinearController>(controller)) {
+            // A copy: other threads may use the caller's controller meanwhile.
+            auto c = controller.cast<const LinearController&>().clone();
             try {
                 py::gil_scoped_release released;
-                return episode.rollout(c);
+                return episode.rollout(*c);
             } catch (const std::domain_error& e) {
                 throw py::value_error(e.what());
             }

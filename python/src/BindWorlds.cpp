@@ -10,6 +10,7 @@
 #include "SceneHandle.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
+#include "scenario/SceneFile.h"
 
 namespace py = pybind11;
 
@@ -22,6 +23,25 @@ std::uint64_t stepCountFrom(py::handle n) {
     if (n.cast<py::int_>() < py::int_(0))
         throw py::value_error("n must be an int of 0 or more, got " + std::string(py::str(n)));
     return n.cast<std::uint64_t>();
+}
+
+std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, py::handle seed) {
+    const auto fileName =
+        py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+    const SceneFile scene = SceneFile::load(fileName);
+    const std::uint32_t walkSeed = seedFrom(seed);
+    const bool perAgent = py::isinstance<py::list>(controller) || py::isinstance<py::tuple>(controller);
+    if (perAgent && py::len(controller) != scene.agents.size())
+        throw py::value_error("controller must hold one entry per agent: " +
+                              std::to_string(scene.agents.size()) + " in " + fileName + ", got " +
+                              std::to_string(py::len(controller)));
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (std::size_t i = 0; i < scene.agents.size(); ++i)
+        controllers.push_back(
+            controllerFrom(perAgent ? controller[py::int_(i)] : controller, walkSeed));
+    auto world = std::make_unique<World>();
+    scene.build(*world, std::move(controllers));
+    return std::make_unique<WorldHandle>(std::move(world), scene.width, scene.height);
 }
 
 py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
@@ -42,6 +62,12 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
                                         checks::positive(height, "height"));
              }),
              py::arg("width"), py::arg("height"))
+        .def_static("load", &loadWorld, py::arg("path"), py::arg("controller") = py::none(),
+                    py::arg("seed") = py::none(),
+                    "Reads a scene file (docs/scene-format.md). controller: one for every "
+                    "agent, or a list with one per agent; seed: the random walks' seed, as "
+                    "orbilon_headless's. An unreadable file raises ValueError naming the file "
+                    "and line.")
         .def(
             "add_disc",
             [](WorldHandle& h, py::handle radius, py::handle x, py::handle y) {

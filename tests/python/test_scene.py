@@ -106,3 +106,26 @@ def test_exception_from_a_python_controller_propagates():
     scene = orbilon.Scene(controller=controller)
     with pytest.raises(Boom):
         scene.step()
+
+
+SCENES = __import__("pathlib").Path(__file__).resolve().parents[2] / "scenes"
+
+
+def test_loaded_scene_file_is_the_scene():
+    loaded = orbilon.World.load(SCENES / "orbilon.txt", seed=7)
+    scene = orbilon.Scene(seed=7)
+    assert loaded.body_names == scene.body_names
+    assert (loaded.width, loaded.height) == (6.0, 4.0)
+    loaded.step(1000)
+    scene.step(1000)
+    for key, value in scene.state().items():
+        np.testing.assert_array_equal(loaded.state()[key], value, err_msg=key)
+
+
+def test_loaded_world_with_one_controller_per_agent(tmp_path):
+    path = tmp_path / "two.txt"
+    path.write_text("box 5 3\nagent 1 1 0\nagent 3.5 1 0\ndisc 0.2 2.5 2.5\n")
+    world = orbilon.World.load(str(path), controller=[constant(FORWARD), None], seed=3)
+    assert world.agent_count == 2
+    world.step(20)
+    np.testing.assert_array_equal(world.state()["agent_outputs"][0], FORWARD)

@@ -7,6 +7,7 @@
 #include "draw/Painter.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
+#include "model/StateBuffer.h"
 #include "scenario/RandomWalkController.h"
 #include "math/Angles.h"
 
@@ -239,3 +240,39 @@ bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset,
     if (discs[0]->pick(worldPoint, grabOffset, picked)) return true;
     return discs[1]->pick(worldPoint, grabOffset, picked);
 }
+
+void Agent::saveState(StateBuffer& out) const {
+    Body::saveState(out);
+    out.put(axisLength);
+    for (int i = 0; i < 2; ++i) {
+        out.put(driveCommand[i]);
+        out.put(driveForce[i]);
+        out.put(motorForce[i]);
+        discs[i]->saveState(out);
+        eyes[i]->saveState(out);
+    }
+    out.put(lengthCommand);
+    out.put(restLength);
+    out.put(sinAngle);
+    out.put(cosAngle);
+    controller->saveState(out);
+}
+
+void Agent::restoreState(const StateBuffer& in) {
+    Body::restoreState(in);
+    axisLength = in.take();
+    for (int i = 0; i < 2; ++i) {
+        driveCommand[i] = in.take();
+        driveForce[i] = in.take();
+        motorForce[i] = in.takeVector();
+        discs[i]->restoreState(in);
+        eyes[i]->restoreState(in);
+    }
+    lengthCommand = in.take();
+    restLength = in.take();
+    sinAngle = in.take();
+    cosAngle = in.take();
+    controller->restoreState(in);
+}
+
+Body* Agent::part(int i) { return i >= 0 && i < 2 ? discs[i].get() : nullptr; }

@@ -41,6 +41,9 @@ public:
     void clearContacts() override;
     bool pick(const Vector2& worldPoint, Vector2& grabOffset,
               const Body*& picked) const override;
+    void saveState(StateBuffer& out) const override;
+    void restoreState(const StateBuffer& in) override;
+    Body* part(int i) override;
 
     DiscBody& leftDisc() { return *discs[0]; }
     DiscBody& rightDisc() { return *discs[1]; }

@@ -29,11 +29,12 @@ from ._orbilon import (  # noqa: F401
     LinearController,
     Scene,
     SceneBatch,
+    Snapshot,
     World,
     __version__,
 )
 from .env import Env  # noqa: F401
 from .spaces import Box  # noqa: F401
 
-__all__ = ["Scene", "SceneBatch", "World", "Env", "Box", "Controller", "LinearController", "INPUT_COUNT", "OUTPUT_COUNT",
+__all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "Box", "Controller", "LinearController", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]

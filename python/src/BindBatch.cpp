@@ -24,13 +24,6 @@ struct PythonBatch : SceneBatch {
 
 [[noreturn]] void reject(const std::string& what) { throw py::value_error(what); }
 
-bool callsPython(WorldHandle& w) {
-    for (Agent* a : w.agentList()) {
-        if (dynamic_cast<PythonController*>(a->controller.get()) != nullptr) return true;
-    }
-    return false;
-}
-
 unsigned threadsFrom(py::handle threads) {
     if (threads.is_none()) return 0;
     if (!py::isinstance<py::int_>(threads) || py::isinstance<py::bool_>(threads) ||
@@ -70,7 +63,7 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
     if (owned.empty() && shared.empty()) reject("scenes must not be empty");
     for (WorldHandle* w : shared) {
         if (w->agentCount() == 0) reject("every world of a batch needs an agent");
-        if (callsPython(*w))
+        if (w->callsPython())
             reject("a batch runs on several threads and cannot call Python controllers");
     }
     auto batch = std::make_unique<PythonBatch>(std::move(owned), std::move(shared),

@@ -44,6 +44,11 @@ std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, p
     return std::make_unique<WorldHandle>(std::move(world), scene.width, scene.height);
 }
 
+// A saved state; pickles as its numbers.
+struct Snapshot {
+    StateBuffer state;
+};
+
 py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
     const auto& inputs = h.agent(agent).controller->inputs;
     py::array_t<float> result(static_cast<py::ssize_t>(inputs.size()));
@@ -54,6 +59,15 @@ py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
 }  // namespace
 
 void bindWorlds(py::module_& m) {
+    py::class_<Snapshot>(m, "Snapshot", "A world's state, from snapshot(); picklable.")
+        .def(py::pickle([](const Snapshot& s) { return py::make_tuple(s.state.numbers()); },
+                        [](py::tuple t) {
+                            auto s = std::make_unique<Snapshot>();
+                            s->state.assign(t[0].cast<std::vector<double>>());
+                            return s;
+                        }))
+        .def("__len__", [](const Snapshot& s) { return s.state.size(); });
+
     py::class_<WorldHandle>(m, "World", R"doc(
 A box of width x height with walls on its four sides, and the discs, capsules
 and agents added to it. See the package documentation for state()'s layout.)doc")
@@ -108,6 +122,20 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "state", [](WorldHandle& h) { return stateOf(h.world(), h.agentList()); },
             "The state as a dict of NumPy arrays.")
+        .def(
+            "snapshot",
+            [](WorldHandle& h) {
+                auto s = std::make_unique<Snapshot>();
+                h.save(s->state);
+                return s;
+            },
+            "Everything that decides the following steps (bodies, broad phase order, "
+            "controllers' generators and outputs, a grab, counter and time). A Python "
+            "controller's own state is yours to keep.")
+        .def(
+            "restore", [](WorldHandle& h, const Snapshot& s) { h.restore(s.state); },
+            py::arg("snapshot"),
+            "Puts back a snapshot of this world or of one built the same way.")
         .def(
             "observation",
             [](WorldHandle& h, std::size_t agent) { return observationOf(h, agent); },

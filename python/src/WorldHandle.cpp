@@ -6,6 +6,7 @@
 #include "model/BorderBody.h"
 #include "model/CapsuleBody.h"
 #include "model/DiscBody.h"
+#include "PythonController.h"
 #include "StateArrays.h"
 
 namespace py = pybind11;
@@ -107,7 +108,33 @@ std::size_t WorldHandle::addAgent(double x, double y, double angle,
 }
 
 void WorldHandle::step(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) simulation->step();
+    if (!callsPython()) {
+        for (std::uint64_t i = 0; i < count; ++i) simulation->step();
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        simulation->saveState(beforeStep);
+        try {
+            simulation->step();
+        } catch (...) {
+            simulation->restoreState(beforeStep);
+            throw;
+        }
+    }
+}
+
+bool WorldHandle::callsPython() const {
+    for (const Agent* a : agents) {
+        if (dynamic_cast<const PythonController*>(a->controller.get()) != nullptr) return true;
+    }
+    return false;
+}
+
+void WorldHandle::restore(const StateBuffer& in) {
+    if (!simulation->restoreState(in))
+        throw py::value_error(
+            "the snapshot does not fit this world: it was taken from a world with other bodies "
+            "or controllers");
 }
 
 std::uint32_t seedFrom(py::handle seed) {

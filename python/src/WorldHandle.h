@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "model/StateBuffer.h"
 #include "model/World.h"
 #include "scenario/Agent.h"
 
@@ -39,7 +40,14 @@ public:
     // Returns the agent's index.
     std::size_t addAgent(double x, double y, double angle, std::unique_ptr<Controller> controller);
 
+    // With a Python controller on board every step is preceded by a saved
+    // state, restored when the step raises.
     void step(std::uint64_t count);
+    bool callsPython() const;
+
+    void save(StateBuffer& out) const { simulation->saveState(out); }
+    // ValueError when the state comes from a world built differently.
+    void restore(const StateBuffer& in);
 
     const std::vector<Agent*>& agentList() const { return agents; }
 
@@ -54,6 +62,7 @@ private:
     double boxWidth;
     double boxHeight;
     std::vector<Agent*> agents;
+    StateBuffer beforeStep;
 };
 
 // The controller an argument asks for: None gives the random walk with

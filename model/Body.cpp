@@ -2,6 +2,7 @@
 
 #include "math/Angles.h"
 #include "model/ContactSolver.h"
+#include "model/StateBuffer.h"
 
 Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colour lineColour_,
            Colour fillColour_)
@@ -100,3 +101,33 @@ void Body::addSolverTerms(ContactSolver& solver, const ContactList& list,
 }
 
 bool Body::pick(const Vector2&, Vector2&, const Body*&) const { return false; }
+
+void Body::saveState(StateBuffer& out) const {
+    out.put(position);
+    out.put(previousPosition);
+    out.put(velocity);
+    out.put(angle);
+    out.put(previousAngle);
+    out.put(angularVelocity);
+    out.put(force);
+    out.put(torque);
+    out.put(boxMin);
+    out.put(boxMax);
+    for (double cell : sensors) out.put(cell);
+}
+
+void Body::restoreState(const StateBuffer& in) {
+    position = in.takeVector();
+    previousPosition = in.takeVector();
+    velocity = in.takeVector();
+    angle = in.take();
+    previousAngle = in.take();
+    angularVelocity = in.take();
+    force = in.takeVector();
+    torque = in.take();
+    boxMin = in.takeVector();
+    boxMax = in.takeVector();
+    for (double& cell : sensors) cell = in.take();
+}
+
+Body* Body::part(int) { return nullptr; }

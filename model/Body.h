@@ -10,6 +10,7 @@
 #include "model/ModelConstants.h"
 
 class ContactSolver;
+class StateBuffer;
 class World;
 
 inline constexpr double unboundedBox = 1.0e7;  // the box of a body that meets every other
@@ -58,6 +59,13 @@ public:
     // that takes the grab, and the grab point in that body's own frame.
     virtual bool pick(const Vector2& worldPoint, Vector2& grabOffset,
                       const Body*& picked) const;
+    // Everything that decides the body's next steps, appended to `out`; and
+    // the same read back, in the same order.
+    virtual void saveState(StateBuffer& out) const;
+    virtual void restoreState(const StateBuffer& in);
+    // The i-th body this one moves as a part (and that a grab may hold), or
+    // null past the last.
+    virtual Body* part(int i);
 
     Vector2 position;
     Vector2 previousPosition;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "draw/Painter.h"
+#include "model/StateBuffer.h"
 #include "model/BorderBody.h"
 #include "model/ContactGeometry.h"
 #include "model/DiscBody.h"
@@ -47,6 +48,18 @@ void CapsuleBody::updateGeometry() {
     const double ey = std::fabs(sinAngle * halfLength) + (boundsMargin + radius);
     boxMin = Vector2(position.x - ex, position.y - ey);
     boxMax = Vector2(position.x + ex, position.y + ey);
+}
+
+void CapsuleBody::saveState(StateBuffer& out) const {
+    Body::saveState(out);
+    out.put(cosAngle);
+    out.put(sinAngle);
+}
+
+void CapsuleBody::restoreState(const StateBuffer& in) {
+    Body::restoreState(in);
+    cosAngle = in.take();
+    sinAngle = in.take();
 }
 
 void CapsuleBody::draw(Painter& painter) {

@@ -31,6 +31,8 @@ public:
     void senseContact(const ContactPoint& point) override;
     bool pick(const Vector2& worldPoint, Vector2& localGrab,
               const Body*& picked) const override;
+    void saveState(StateBuffer& out) const override;
+    void restoreState(const StateBuffer& in) override;
 
     // Cell lookups for the pair tests; -1 means no cell.
     int sideSensorCell(const Vector2& direction, double along) const;

@@ -193,3 +193,95 @@ std::optional<Vector2> World::grabbedPoint() const {
     if (grabbedBody == nullptr) return std::nullopt;
     return grabbedBody->position + rotated(grabOffset, grabbedBody->angle);
 }
+
+// ---- saved state ----
+
+void World::saveLayout(StateBuffer& out) const {
+    out.put(static_cast<double>(bodies.size()));
+    for (const auto& body : bodies) {
+        layoutCheck.clear();
+        body->saveState(layoutCheck);
+        out.put(static_cast<double>(layoutCheck.size()));
+    }
+}
+
+bool World::grabbedPart(int& body, int& part) const {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        body = static_cast<int>(i);
+        part = -1;
+        if (bodies[i].get() == grabbedBody) return true;
+        for (part = 0; Body* p = bodies[i]->part(part); ++part) {
+            if (p == grabbedBody) return true;
+        }
+    }
+    body = -1;
+    part = -1;
+    return false;
+}
+
+void World::saveState(StateBuffer& out) const {
+    out.clear();
+    saveLayout(out);
+    out.put(time);
+    out.put(static_cast<double>(stepCount));
+    out.put(static_cast<double>(mouseX));
+    out.put(static_cast<double>(mouseY));
+    int grabBody = -1;
+    int grabPart = -1;
+    if (grabbedBody != nullptr) grabbedPart(grabBody, grabPart);
+    out.put(static_cast<double>(grabBody));
+    out.put(static_cast<double>(grabPart));
+    out.put(grabOffset);
+    for (const Body* b : sweepX) out.put(static_cast<double>(b->worldIndex));
+    for (const auto& body : bodies) body->saveState(out);
+}
+
+bool World::restoreState(const StateBuffer& in) {
+    // The layout, and so every index below, must be this world's own.
+    const std::size_t layoutSize = bodies.size() + 1;
+    if (in.size() < layoutSize) return false;
+    in.rewind();
+    if (in.take() != static_cast<double>(bodies.size())) return false;
+    std::size_t expected = layoutSize + 8 + bodies.size();
+    for (const auto& body : bodies) {
+        layoutCheck.clear();
+        body->saveState(layoutCheck);
+        const double count = in.take();
+        if (count != static_cast<double>(layoutCheck.size())) return false;
+        expected += layoutCheck.size();
+    }
+    if (in.size() != expected) return false;
+    // Indices of bodies: the grab, then the sweep list.
+    const std::size_t grabSlot = layoutSize + 4;
+    const double grabIndex = in.numbers()[grabSlot];
+    if (grabIndex >= static_cast<double>(bodies.size())) return false;
+    if (grabIndex >= 0.0) {
+        Body* b = bodies[static_cast<std::size_t>(grabIndex)].get();
+        const double p = in.numbers()[grabSlot + 1];
+        if (p >= 0.0 && b->part(static_cast<int>(p)) == nullptr) return false;
+    }
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        const double index = in.numbers()[grabSlot + 4 + k];
+        if (!(index >= 0.0 && index < static_cast<double>(bodies.size()))) return false;
+    }
+
+    // The last step's contacts refer to the bodies as they were; forget them.
+    for (auto& body : bodies) body->clearContacts();
+    contactList.clear();
+
+    time = in.take();
+    stepCount = static_cast<std::uint32_t>(in.take());
+    mouseX = static_cast<float>(in.take());
+    mouseY = static_cast<float>(in.take());
+    const int grabBody = static_cast<int>(in.take());
+    const int grabPart = static_cast<int>(in.take());
+    grabOffset = in.takeVector();
+    grabbedBody = nullptr;
+    if (grabBody >= 0) {
+        Body* b = bodies[static_cast<std::size_t>(grabBody)].get();
+        grabbedBody = grabPart < 0 ? b : b->part(grabPart);
+    }
+    for (Body*& b : sweepX) b = bodies[static_cast<std::size_t>(in.take())].get();
+    for (auto& body : bodies) body->restoreState(in);
+    return true;
+}

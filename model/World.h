@@ -9,6 +9,7 @@
 #include "model/ContactList.h"
 #include "model/ContactSolver.h"
 #include "model/SimulationWorld.h"
+#include "model/StateBuffer.h"
 
 class Body;
 
@@ -38,6 +39,15 @@ public:
     // Takes ownership; returns the body for the caller's convenience.
     Body* addBody(std::unique_ptr<Body> body);
 
+    // Everything that decides the following steps: time and counter, the
+    // mouse and a grab in progress, the broad phase's order and every body
+    // with its parts and controllers. Saving into a buffer that held a state
+    // before allocates nothing.
+    void saveState(StateBuffer& out) const;
+    // Reads a state saved by a world built the same way (this one or
+    // another); false, with nothing changed, when the state does not fit.
+    bool restoreState(const StateBuffer& in);
+
     void grabAt(float x, float y);
     void releaseGrab();
     void applyMouseSpring();
@@ -66,6 +76,12 @@ public:
 
 private:
     void numberContacts();
+    // How the state of each body is laid out: the body count, then the
+    // count of numbers each body saves.
+    void saveLayout(StateBuffer& out) const;
+    bool grabbedPart(int& body, int& part) const;
+
+    mutable StateBuffer layoutCheck;
     void solveContacts();
     void sweepAlongX();
     void orderPairs();

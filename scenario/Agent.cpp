@@ -7,6 +7,7 @@
 #include "draw/Painter.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
+#include "model/StateBuffer.h"
 #include "scenario/RandomWalkController.h"
 #include "math/Angles.h"
 
@@ -213,6 +214,18 @@ void Agent::readOutputs() {
     restLength = maxRestLength * lengthCommand;
 }
 
+void Agent::placeAt(double x, double y, double angle_) {
+    const double c = std::cos(angle_);
+    const double s = std::sin(angle_);
+    discs[0]->position = Vector2(x - c * axisLength * 0.5, y - axisLength * s * 0.5);
+    discs[1]->position = Vector2(x + c * axisLength * 0.5, y + axisLength * s * 0.5);
+    updatePose();
+    for (auto& disc : discs) {
+        disc->angle = angle;
+        disc->updateGeometry();
+    }
+}
+
 void Agent::collideInternal(ContactList& list) { discs[0]->collideWithDisc(*discs[1], &list); }
 
 void Agent::clearContacts() {
@@ -227,3 +240,39 @@ bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset,
     if (discs[0]->pick(worldPoint, grabOffset, picked)) return true;
     return discs[1]->pick(worldPoint, grabOffset, picked);
 }
+
+void Agent::saveState(StateBuffer& out) const {
+    Body::saveState(out);
+    out.put(axisLength);
+    for (int i = 0; i < 2; ++i) {
+        out.put(driveCommand[i]);
+        out.put(driveForce[i]);
+        out.put(motorForce[i]);
+        discs[i]->saveState(out);
+        eyes[i]->saveState(out);
+    }
+    out.put(lengthCommand);
+    out.put(restLength);
+    out.put(sinAngle);
+    out.put(cosAngle);
+    controller->saveState(out);
+}
+
+void Agent::restoreState(const StateBuffer& in) {
+    Body::restoreState(in);
+    axisLength = in.take();
+    for (int i = 0; i < 2; ++i) {
+        driveCommand[i] = in.take();
+        driveForce[i] = in.take();
+        motorForce[i] = in.takeVector();
+        discs[i]->restoreState(in);
+        eyes[i]->restoreState(in);
+    }
+    lengthCommand = in.take();
+    restLength = in.take();
+    sinAngle = in.take();
+    cosAngle = in.take();
+    controller->restoreState(in);
+}
+
+Body* Agent::part(int i) { return i >= 0 && i < 2 ? discs[i].get() : nullptr; }

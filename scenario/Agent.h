@@ -41,6 +41,9 @@ public:
     void clearContacts() override;
     bool pick(const Vector2& worldPoint, Vector2& grabOffset,
               const Body*& picked) const override;
+    void saveState(StateBuffer& out) const override;
+    void restoreState(const StateBuffer& in) override;
+    Body* part(int i) override;
 
     DiscBody& leftDisc() { return *discs[0]; }
     DiscBody& rightDisc() { return *discs[1]; }
@@ -49,6 +52,13 @@ public:
     Controller& decisionMaker() { return *controller; }
     // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
     const Controller& decisionMaker() const { return *controller; }
+
+    // Takes the controller's current outputs as the commands now, as the
+    // control phase does after compute(): they act from the next step on.
+    void readOutputs();
+    // Moves both discs so that their midpoint is (x, y) and the axis points
+    // along `angle`, keeping the axis length; velocities are left alone.
+    void placeAt(double x, double y, double angle);
 
     double axisLength;
     std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right
@@ -65,7 +75,6 @@ public:
 private:
     void updatePose();
     void fillInputs();
-    void readOutputs();
     // The disc's momentum along the forward direction in units of the full
     // drive force; theta = -(angle + π/2).
     double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;

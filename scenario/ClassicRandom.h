@@ -13,6 +13,8 @@ public:
 
     void seed(std::uint32_t seed);
     int next();
+    // The whole state: seed(current()) continues the sequence from here.
+    std::uint32_t current() const { return state; }
 
 private:
     std::uint32_t state;

@@ -1,5 +1,7 @@
 #include "scenario/Controller.h"
 
+#include "model/StateBuffer.h"
+
 namespace {
 std::size_t countOf(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
 }  // namespace
@@ -13,3 +15,13 @@ Controller::Controller(int inputCount_, int outputCount_)
 Controller::~Controller() = default;
 
 void Controller::compute() {}
+
+void Controller::saveState(StateBuffer& out) const {
+    for (float x : inputs) out.put(static_cast<double>(x));
+    for (float x : outputs) out.put(static_cast<double>(x));
+}
+
+void Controller::restoreState(const StateBuffer& in) {
+    for (float& x : inputs) x = static_cast<float>(in.take());
+    for (float& x : outputs) x = static_cast<float>(in.take());
+}

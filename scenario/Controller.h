@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class StateBuffer;
+
 // A decision maker: the owner writes `inputs`, calls compute() and reads
 // `outputs`.
 class Controller {
@@ -13,6 +15,9 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     virtual void compute();
+    // The inputs and outputs, then whatever else decides the next outputs.
+    virtual void saveState(StateBuffer& out) const;
+    virtual void restoreState(const StateBuffer& in);
 
     int inputCount;
     int outputCount;

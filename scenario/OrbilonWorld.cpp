@@ -7,9 +7,6 @@
 #include "scenario/Agent.h"
 
 namespace {
-constexpr double boxWidth = 6.0;
-constexpr double boxHeight = 4.0;
-
 constexpr double agentX = 2.5;
 constexpr double agentY = 1.5;
 constexpr double agentAngle = 0.0;
@@ -30,7 +27,7 @@ constexpr double capsuleAngle = 10.0 * degree;
 }  // namespace
 
 SceneFile OrbilonWorld::scene() {
-    SceneFile scene(boxWidth, boxHeight);
+    SceneFile scene(width, height);
     scene.addAgent(agentX, agentY, agentAngle);
     for (const auto& disc : freeDiscs) {
         scene.addDisc(static_cast<double>(disc[0]), static_cast<double>(disc[1]),

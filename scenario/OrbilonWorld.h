@@ -20,6 +20,9 @@ public:
     ~OrbilonWorld() override;
 
     static constexpr std::size_t agentIndex = 4;
+    // The free space inside the walls: 0 <= x <= width, 0 <= y <= height.
+    static constexpr double width = 6.0;
+    static constexpr double height = 4.0;
 
     // The scene's numbers; scenes/orbilon.txt holds the same.
     static SceneFile scene();

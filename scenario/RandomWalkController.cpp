@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "model/StateBuffer.h"
+
 namespace {
 // The single-precision number nearest to 1/32767: scales a draw to [0, 1].
 constexpr float drawScale = 3.0518509447574615e-05f;
@@ -28,3 +30,13 @@ void RandomWalkController::compute() {
 }
 
 float RandomWalkController::uniform() { return static_cast<float>(random.next()) * drawScale; }
+
+void RandomWalkController::saveState(StateBuffer& out) const {
+    Controller::saveState(out);
+    out.put(static_cast<double>(random.current()));
+}
+
+void RandomWalkController::restoreState(const StateBuffer& in) {
+    Controller::restoreState(in);
+    random.seed(static_cast<std::uint32_t>(in.take()));
+}

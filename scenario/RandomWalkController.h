@@ -13,6 +13,8 @@ public:
     RandomWalkController(int inputCount, int outputCount, std::uint32_t seed);
 
     void compute() override;
+    void saveState(StateBuffer& out) const override;
+    void restoreState(const StateBuffer& in) override;
 
 private:
     float uniform();

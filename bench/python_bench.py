@@ -1,0 +1,91 @@
+"""Speed of the Python package (a benchmark, not a test).
+
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py [build/release]
+
+Prints Scene.step() and Env.step() calls per second, the Python overhead of one
+Env.step() over the same step in C++, and SceneBatch's speed-up from one to
+two threads with the per-scene step cost against orbilon_headless's.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import orbilon
+
+
+def best_of(runs, work):
+    """The shortest of `runs` timings of work(), in seconds."""
+    best = float("inf")
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def headless_seconds_per_step(build, steps):
+    program = os.path.join(build, "orbilon_headless")
+    best = float("inf")
+    for _ in range(3):
+        out = subprocess.run([program, str(steps), "1"], check=True, capture_output=True,
+                             text=True).stdout
+        rate = float(next(l for l in out.splitlines() if l.startswith("steps per second"))
+                     .split(":")[1])
+        best = min(best, 1.0 / rate)
+    return best
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    calls = 100_000
+
+    scene = orbilon.Scene(seed=1)
+    t = best_of(3, lambda: [scene.step() for _ in range(calls)])
+    print(f"Scene.step():            {calls / t:12.0f} calls/s  ({t / calls * 1e6:.2f} us per call)")
+
+    scene = orbilon.Scene(seed=1)
+    t_many = best_of(3, lambda: scene.step(calls))
+    print(f"Scene.step({calls}):     {calls / t_many:12.0f} steps/s ({t_many / calls * 1e6:.2f} us per step)")
+
+    weights = np.random.default_rng(0).normal(0, 0.5, (5, 35))
+    linear = orbilon.LinearController(weights, np.full(5, 0.5))
+    env = orbilon.Env(max_episode_steps=calls)
+    env.reset(seed=0)
+    action = np.array([1, 0, 1, 0, 1], dtype=np.float32)
+    step = env.step
+
+    def env_loop():
+        env.reset(seed=0)
+        for _ in range(calls):
+            step(action)
+
+    t_env = best_of(3, env_loop)
+    t_native = best_of(3, lambda: env.rollout(linear, seed=0))
+    per_env_step = t_env / calls
+    per_native_step = t_native / calls
+    print(f"Env.step(action):        {calls / t_env:12.0f} calls/s  ({per_env_step * 1e6:.2f} us per call)")
+    print(f"Env.rollout (C++ loop):  {calls / t_native:12.0f} steps/s ({per_native_step * 1e6:.2f} us per step)")
+    print(f"Python overhead per Env.step: {(per_env_step - per_native_step) * 1e6:.2f} us (goal: under 5)")
+
+    scenes, steps = 64, 2000
+    seconds = {}
+    for threads in (1, 2):
+        batch = orbilon.SceneBatch(range(1, scenes + 1), controller=linear, threads=threads)
+        seconds[threads] = best_of(3, lambda: batch.step(steps))
+        per_scene_step = seconds[threads] / (scenes * steps)
+        print(f"SceneBatch({scenes}) threads={threads}: {seconds[threads]:.3f} s for {steps} steps"
+              f" ({per_scene_step * 1e6:.2f} us per scene step)")
+    print(f"SceneBatch speed-up 1 -> 2 threads: {seconds[1] / seconds[2]:.2f}x (goal: 1.7x or more)")
+
+    headless = headless_seconds_per_step(build, 200_000)
+    per_scene_step = seconds[1] / (scenes * steps)
+    print(f"orbilon_headless: {headless * 1e6:.2f} us per step; batch on one thread / headless: "
+          f"{per_scene_step / headless:.2f} (goal: 1.2 or less)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,146 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "Bindings.h"
+#include "Checks.h"
+#include "PythonController.h"
+#include "SceneBatch.h"
+#include "SceneHandle.h"
+#include "StateArrays.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Holds the Python objects of the worlds it steps in place.
+struct PythonBatch : SceneBatch {
+    using SceneBatch::SceneBatch;
+    std::vector<py::object> kept;
+};
+
+[[noreturn]] void reject(const std::string& what) { throw py::value_error(what); }
+
+unsigned threadsFrom(py::handle threads) {
+    if (threads.is_none()) return 0;
+    if (!py::isinstance<py::int_>(threads) || py::isinstance<py::bool_>(threads) ||
+        threads.cast<py::int_>() < py::int_(1) || threads.cast<py::int_>() > py::int_(1024))
+        reject("threads must be None (all cores) or an int from 1 to 1024, got " +
+               std::string(py::repr(threads)));
+    return threads.cast<unsigned>();
+}
+
+std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controller,
+                                      py::handle threads) {
+    const bool actions = py::isinstance<py::str>(controller) &&
+                         controller.cast<std::string>() == "actions";
+    if (!actions && !controller.is_none() && !py::isinstance<Controller>(controller))
+        reject("controller must be None, a LinearController or \"actions\", got " +
+               std::string(py::repr(controller)));
+    std::vector<std::unique_ptr<WorldHandle>> owned;
+    std::vector<WorldHandle*> shared;
+    std::vector<py::object> kept;
+    for (py::handle item : scenes) {
+        if (py::isinstance<WorldHandle>(item)) {
+            if (!controller.is_none())
+                reject("a batch of worlds keeps their own controllers; pass controller=None");
+            shared.push_back(&item.cast<WorldHandle&>());
+            kept.push_back(py::reinterpret_borrow<py::object>(item));
+            continue;
+        }
+        std::unique_ptr<Controller> c;
+        if (actions)
+            c = std::make_unique<Controller>(Agent::inputCount, Agent::outputCount);
+        else
+            c = controllerFrom(controller, seedFrom(item));
+        owned.push_back(std::make_unique<SceneHandle>(std::move(c)));
+    }
+    if (!owned.empty() && !shared.empty())
+        reject("scenes must be all seeds or all Scene/World objects");
+    if (owned.empty() && shared.empty()) reject("scenes must not be empty");
+    for (WorldHandle* w : shared) {
+        if (w->agentCount() == 0) reject("every world of a batch needs an agent");
+        if (w->callsPython())
+            reject("a batch runs on several threads and cannot call Python controllers");
+    }
+    auto batch = std::make_unique<PythonBatch>(std::move(owned), std::move(shared),
+                                               threadsFrom(threads));
+    batch->kept = std::move(kept);
+    return batch;
+}
+
+}  // namespace
+
+void bindBatch(py::module_& m) {
+    py::class_<SceneBatch>(m, "_SceneBatchBase");
+    py::class_<PythonBatch, SceneBatch>(m, "SceneBatch", R"doc(
+Many independent scenes stepped in C++ on several threads, the interpreter
+lock released. scenes: seeds (each a Scene(seed, controller)) or Scene/World
+objects (stepped in place; they must not have Python controllers).
+controller: None (each scene's random walk from its seed), a LinearController
+(each scene gets a copy) or "actions" (the agents follow act()'s actions).
+threads: None for every core. Each scene's result is the same whatever the
+number of threads.)doc")
+        .def(py::init(&batchFrom), py::arg("scenes"), py::arg("controller") = py::none(),
+             py::arg("threads") = py::none())
+        .def("__len__", &SceneBatch::size)
+        .def_property(
+            "threads", &SceneBatch::threads,
+            [](SceneBatch& b, py::handle t) { b.setThreads(threadsFrom(t)); })
+        .def(
+            "step",
+            [](SceneBatch& b, py::handle n) {
+                if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n) ||
+                    n.cast<py::int_>() < py::int_(0))
+                    reject("n must be an int of 0 or more, got " + std::string(py::repr(n)));
+                const auto count = n.cast<std::uint64_t>();
+                py::gil_scoped_release released;
+                b.step(count);
+            },
+            py::arg("n") = 1, "Advances every scene n steps.")
+        .def(
+            "act",
+            [](SceneBatch& b, py::handle actions) {
+                const std::size_t n = b.size();
+                auto a = checks::doubles(actions, {n, std::size_t{Agent::outputCount}}, "actions");
+                std::vector<float> rows(n * Agent::outputCount);
+                const double* data = a.data();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (!(data[i] >= 0.0 && data[i] <= 1.0))
+                        reject("actions must be values in [0, 1]; row " +
+                               std::to_string(i / Agent::outputCount) + " holds " +
+                               std::to_string(data[i]));
+                    rows[i] = static_cast<float>(data[i]);
+                }
+                {
+                    py::gil_scoped_release released;
+                    b.act(rows.data());
+                }
+                py::array_t<float> obs({static_cast<py::ssize_t>(n),
+                                        static_cast<py::ssize_t>(Agent::inputCount)});
+                b.observations(obs.mutable_data());
+                return obs;
+            },
+            py::arg("actions"),
+            "Each scene's agent takes its row of actions (n, 5) as its commands now, then "
+            "every scene makes one step; returns the observations (n, 35).")
+        .def(
+            "observations",
+            [](SceneBatch& b) {
+                py::array_t<float> obs({static_cast<py::ssize_t>(b.size()),
+                                        static_cast<py::ssize_t>(Agent::inputCount)});
+                b.observations(obs.mutable_data());
+                return obs;
+            },
+            "The inputs each scene's agent saw in its last step, (n, 35) float32.")
+        .def(
+            "state",
+            [](SceneBatch& b, std::size_t i) {
+                if (i >= b.size()) throw py::index_error("scene index out of range");
+                return stateOf(b.world(i).world(), b.world(i).agentList());
+            },
+            py::arg("index"), "state() of scene `index`.");
+}

@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "Bindings.h"
+#include "Checks.h"
+#include "Episode.h"
+#include "StateArrays.h"
+#include "WorldHandle.h"
+#include "scenario/LinearController.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The episode behind orbilon.Env, which adds the spaces in Python.
+class EnvCore {
+public:
+    EnvCore(py::handle task, py::handle maxSteps, bool randomizeStart)
+        : episode(taskFrom(task), stepLimitFrom(maxSteps), randomizeStart) {
+        if (PyCallable_Check(task.ptr())) reward = py::reinterpret_borrow<py::object>(task);
+    }
+
+    py::tuple reset(py::handle seed) {
+        if (!seed.is_none()) episode.seed(seedFrom64(seed));
+        episode.reset();
+        return py::make_tuple(observation(), py::dict());
+    }
+
+    py::tuple step(py::handle actionValue) {
+        if (!episode.hasStarted()) throw py::value_error("call reset() before step()");
+        float action[Episode::actionSize];
+        checks::unitValues(actionValue, Episode::actionSize, "action", action);
+        double r = episode.step(action);
+        py::array_t<float> obs = observation();
+        if (reward) r = checks::finite(reward(py::cast(this), obs, actionValue), "reward");
+        return py::make_tuple(obs, r, false, episode.truncated(), py::dict());
+    }
+
+    double rollout(py::handle controller, py::handle seed) {
+        if (!seed.is_none()) episode.seed(seedFrom64(seed));
+        if (!reward && py::isinstance<LinearController>(controller)) {
+            // A copy: other threads may use the caller's controller meanwhile.
+            auto c = controller.cast<const LinearController&>().clone();
+            try {
+                py::gil_scoped_release released;
+                return episode.rollout(*c);
+            } catch (const std::domain_error& e) {
+                throw py::value_error(e.what());
+            }
+        }
+        if (!PyCallable_Check(controller.ptr()))
+            throw py::value_error("controller must be a LinearController or a callable "
+                                  "f(observation) -> action, got " +
+                                  std::string(py::str(py::type::of(controller).attr("__name__"))));
+        py::tuple first = reset(py::none());
+        py::object obs = first[0];
+        double total = 0.0;
+        while (!episode.truncated()) {
+            py::tuple result = step(controller(obs));
+            obs = result[0];
+            total += result[1].cast<double>();
+        }
+        return total;
+    }
+
+    py::array_t<float> observation() const {
+        py::array_t<float> obs(Episode::observationSize);
+        std::copy(episode.observation(), episode.observation() + Episode::observationSize,
+                  obs.mutable_data());
+        return obs;
+    }
+
+    py::dict state() {
+        if (!episode.hasStarted()) throw py::value_error("call reset() before state()");
+        std::vector<Agent*> agents{&episode.world().agent()};
+        return stateOf(episode.world(), agents);
+    }
+
+    Episode episode;
+    py::object reward;
+
+private:
+    static Episode::Task taskFrom(py::handle task) {
+        if (PyCallable_Check(task.ptr())) return Episode::Task::none;
+        if (py::isinstance<py::str>(task)) {
+            const auto name = task.cast<std::string>();
+            if (name == "forward") return Episode::Task::forward;
+            if (name == "explore") return Episode::Task::explore;
+        }
+        throw py::value_error("task must be \"forward\", \"explore\" or a callable "
+                              "reward(env, observation, action) -> float, got " +
+                              std::string(py::repr(task)));
+    }
+
+    static std::uint64_t stepLimitFrom(py::handle n) {
+        if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n) ||
+            n.cast<py::int_>() < py::int_(1))
+            throw py::value_error("max_episode_steps must be an int of 1 or more, got " +
+                                  std::string(py::repr(n)));
+        return n.cast<std::uint64_t>();
+    }
+
+    static std::uint64_t seedFrom64(py::handle seed) {
+        if (!py::isinstance<py::int_>(seed) || py::isinstance<py::bool_>(seed) ||
+            seed.cast<py::int_>() < py::int_(0) ||
+            seed.cast<py::int_>() > py::int_(18446744073709551615ull))
+            throw py::value_error("seed must be None or an int in [0, 2**64 - 1], got " +
+                                  std::string(py::repr(seed)));
+        return seed.cast<std::uint64_t>();
+    }
+};
+
+}  // namespace
+
+void bindEnv(py::module_& m) {
+    py::class_<EnvCore>(m, "_EnvCore")
+        .def(py::init<py::handle, py::handle, bool>(), py::arg("task"),
+             py::arg("max_episode_steps"), py::arg("randomize_start"))
+        .def("reset", &EnvCore::reset, py::arg("seed") = py::none())
+        .def("step", &EnvCore::step, py::arg("action"))
+        .def("state", &EnvCore::state)
+        .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none())
+        .def_property_readonly("elapsed_steps", [](EnvCore& e) { return e.episode.steps(); })
+        .def_property_readonly("max_episode_steps",
+                               [](EnvCore& e) { return e.episode.maxSteps(); });
+}

@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <cstdint>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "Bindings.h"
+#include "Checks.h"
+#include "SceneHandle.h"
+#include "StateArrays.h"
+#include "WorldHandle.h"
+#include "scenario/SceneFile.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::uint64_t stepCountFrom(py::handle n) {
+    if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n))
+        throw py::value_error("n must be an int of 0 or more, got " +
+                              std::string(py::str(py::type::of(n).attr("__name__"))));
+    if (n.cast<py::int_>() < py::int_(0))
+        throw py::value_error("n must be an int of 0 or more, got " + std::string(py::str(n)));
+    return n.cast<std::uint64_t>();
+}
+
+std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, py::handle seed) {
+    const auto fileName =
+        py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+    const SceneFile scene = SceneFile::load(fileName);
+    const std::uint32_t walkSeed = seedFrom(seed);
+    const bool perAgent = py::isinstance<py::list>(controller) || py::isinstance<py::tuple>(controller);
+    if (perAgent && py::len(controller) != scene.agents.size())
+        throw py::value_error("controller must hold one entry per agent: " +
+                              std::to_string(scene.agents.size()) + " in " + fileName + ", got " +
+                              std::to_string(py::len(controller)));
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (std::size_t i = 0; i < scene.agents.size(); ++i)
+        controllers.push_back(
+            controllerFrom(perAgent ? controller[py::int_(i)] : controller, walkSeed));
+    auto world = std::make_unique<World>();
+    scene.build(*world, std::move(controllers));
+    return std::make_unique<WorldHandle>(std::move(world), scene.width, scene.height);
+}
+
+// A saved state; pickles as its numbers.
+struct Snapshot {
+    StateBuffer state;
+};
+
+py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
+    const auto& inputs = h.agent(agent).controller->inputs;
+    py::array_t<float> result(static_cast<py::ssize_t>(inputs.size()));
+    std::copy(inputs.begin(), inputs.end(), result.mutable_data());
+    return result;
+}
+
+}  // namespace
+
+void bindWorlds(py::module_& m) {
+    py::class_<Snapshot>(m, "Snapshot", "A world's state, from snapshot(); picklable.")
+        .def(py::pickle([](const Snapshot& s) { return py::make_tuple(s.state.numbers()); },
+                        [](py::tuple t) {
+                            auto s = std::make_unique<Snapshot>();
+                            s->state.assign(t[0].cast<std::vector<double>>());
+                            return s;
+                        }))
+        .def("__len__", [](const Snapshot& s) { return s.state.size(); });
+
+    py::class_<WorldHandle>(m, "World", R"doc(
+A box of width x height with walls on its four sides, and the discs, capsules
+and agents added to it. See the package documentation for state()'s layout.)doc")
+        .def(py::init([](py::handle width, py::handle height) {
+                 return new WorldHandle(checks::positive(width, "width"),
+                                        checks::positive(height, "height"));
+             }),
+             py::arg("width"), py::arg("height"))
+        .def_static("load", &loadWorld, py::arg("path"), py::arg("controller") = py::none(),
+                    py::arg("seed") = py::none(),
+                    "Reads a scene file (docs/scene-format.md). controller: one for every "
+                    "agent, or a list with one per agent; seed: the random walks' seed, as "
+                    "orbilon_headless's. An unreadable file raises ValueError naming the file "
+                    "and line.")
+        .def(
+            "add_disc",
+            [](WorldHandle& h, py::handle radius, py::handle x, py::handle y) {
+                return h.addDisc(checks::positive(radius, "radius"), checks::finite(x, "x"),
+                                 checks::finite(y, "y"));
+            },
+            py::arg("radius"), py::arg("x"), py::arg("y"),
+            "Adds a free disc; returns its row in state().")
+        .def(
+            "add_capsule",
+            [](WorldHandle& h, py::handle halfLength, py::handle radius, py::handle x,
+               py::handle y, py::handle angle) {
+                return h.addCapsule(checks::nonNegative(halfLength, "half_length"),
+                                    checks::positive(radius, "radius"), checks::finite(x, "x"),
+                                    checks::finite(y, "y"), checks::finite(angle, "angle"));
+            },
+            py::arg("half_length"), py::arg("radius"), py::arg("x"), py::arg("y"),
+            py::arg("angle") = 0.0, "Adds a free capsule; returns its row in state().")
+        .def(
+            "add_agent",
+            [](WorldHandle& h, py::handle x, py::handle y, py::handle angle, py::handle controller,
+               py::handle seed) {
+                const double px = checks::finite(x, "x");
+                const double py_ = checks::finite(y, "y");
+                const double a = checks::finite(angle, "angle");
+                return h.addAgent(px, py_, a, controllerFrom(controller, seedFrom(seed)));
+            },
+            py::arg("x"), py::arg("y"), py::arg("angle") = 0.0, py::arg("controller") = py::none(),
+            py::arg("seed") = py::none(),
+            "Adds an agent (axis 0.6, disc radius 0.1, midpoint (x, y), axis along angle); "
+            "returns its index. controller: None (random walk from seed), a LinearController "
+            "or f(inputs) -> outputs.")
+        .def(
+            "step",
+            [](WorldHandle& h, py::handle n) { h.step(stepCountFrom(n)); }, py::arg("n") = 1,
+            "Advances n steps of 0.02 s. If a Python controller raises in step k, the world "
+            "is left as after step k - 1 and the exception propagates.")
+        .def(
+            "state", [](WorldHandle& h) { return stateOf(h.world(), h.agentList()); },
+            "The state as a dict of NumPy arrays.")
+        .def(
+            "snapshot",
+            [](WorldHandle& h) {
+                auto s = std::make_unique<Snapshot>();
+                h.save(s->state);
+                return s;
+            },
+            "Everything that decides the following steps (bodies, broad phase order, "
+            "controllers' generators and outputs, a grab, counter and time). A Python "
+            "controller's own state is yours to keep.")
+        .def(
+            "restore", [](WorldHandle& h, const Snapshot& s) { h.restore(s.state); },
+            py::arg("snapshot"),
+            "Puts back a snapshot of this world or of one built the same way.")
+        .def(
+            "observation",
+            [](WorldHandle& h, std::size_t agent) { return observationOf(h, agent); },
+            py::arg("agent") = 0, "The 35 inputs agent `agent` saw in the last step (float32).")
+        .def(
+            "grab",
+            [](WorldHandle& h, py::handle x, py::handle y) {
+                h.world().leftButtonDown(static_cast<float>(checks::finite(x, "x")),
+                                         static_cast<float>(checks::finite(y, "y")));
+            },
+            py::arg("x"), py::arg("y"),
+            "Presses the mouse at (x, y): the body there follows the pointer on a spring.")
+        .def(
+            "move_pointer",
+            [](WorldHandle& h, py::handle x, py::handle y) {
+                h.world().setMousePosition(static_cast<float>(checks::finite(x, "x")),
+                                           static_cast<float>(checks::finite(y, "y")));
+            },
+            py::arg("x"), py::arg("y"))
+        .def(
+            "release",
+            [](WorldHandle& h) { h.world().leftButtonUp(h.world().mouseX, h.world().mouseY); })
+        .def_property_readonly("width", &WorldHandle::width)
+        .def_property_readonly("height", &WorldHandle::height)
+        .def_property_readonly("agent_count", &WorldHandle::agentCount)
+        .def_property_readonly(
+            "body_names", [](WorldHandle& h) { return stateRowNames(h.world()); },
+                               "Names of the rows of state(), in order.")
+        .def_property_readonly("step_count",
+                               [](const WorldHandle& h) { return h.world().stepCount; })
+        .def_property_readonly("time", [](const WorldHandle& h) { return h.world().time; })
+        .def_property_readonly("time_step", [](WorldHandle& h) { return h.world().stepLength; });
+
+    py::class_<SceneHandle, WorldHandle>(m, "Scene", R"doc(
+The program's scene: a 6 x 4 box, the agent, six free discs and a capsule.
+seed: None (from the clock) or 1 to 2**32 - 1 for the agent's random walk, the
+same seed as orbilon_headless's. controller: None (the random walk), a
+LinearController or f(inputs float32 (35,)) -> 5 values in [0, 1].)doc")
+        .def(py::init([](py::handle seed, py::handle controller) {
+                 return new SceneHandle(controllerFrom(controller, seedFrom(seed)));
+             }),
+             py::arg("seed") = py::none(), py::arg("controller") = py::none());
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+// One function per topic, each in its own source file; Module.cpp calls them
+// in an order where every class is bound before a signature names it.
+void bindControllers(pybind11::module_& m);
+void bindLinearController(pybind11::module_& m);
+void bindWorlds(pybind11::module_& m);
+void bindEnv(pybind11::module_& m);
+void bindBatch(pybind11::module_& m);

@@ -1,0 +1,115 @@
+#include "Checks.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace py = pybind11;
+
+namespace checks {
+
+std::string shapeText(std::initializer_list<std::size_t> shape) {
+    std::ostringstream text;
+    text << '(';
+    std::size_t i = 0;
+    for (std::size_t n : shape) {
+        text << n;
+        if (shape.size() == 1) text << ',';
+        if (++i < shape.size()) text << ", ";
+    }
+    text << ')';
+    return text.str();
+}
+
+namespace {
+std::string shapeOf(const py::array& a) {
+    std::ostringstream text;
+    text << '(';
+    for (py::ssize_t i = 0; i < a.ndim(); ++i) {
+        text << a.shape(i);
+        if (a.ndim() == 1) text << ',';
+        if (i + 1 < a.ndim()) text << ", ";
+    }
+    text << ')';
+    return text.str();
+}
+
+[[noreturn]] void fail(const std::string& message) { throw py::value_error(message); }
+}  // namespace
+
+py::array_t<double> doubles(py::handle value, std::initializer_list<std::size_t> shape,
+                            const char* what) {
+    const std::string expected =
+        std::string(what) + " must be an array of numbers of shape " + shapeText(shape);
+    if (value.is_none() || py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value))
+        fail(expected + ", got " + std::string(py::str(py::type::of(value).attr("__name__"))));
+    py::array raw;
+    try {
+        raw = py::array::ensure(value);
+    } catch (const py::error_already_set&) {
+        raw = py::array();
+    }
+    if (!raw || raw.dtype().kind() == 'O' || raw.dtype().kind() == 'U' ||
+        raw.dtype().kind() == 'S' || raw.dtype().kind() == 'c') {
+        fail(expected + ", got " +
+             (raw ? "dtype " + std::string(py::str(raw.dtype()))
+                  : std::string(py::str(py::type::of(value).attr("__name__")))));
+    }
+    bool same = static_cast<std::size_t>(raw.ndim()) == shape.size();
+    if (same) {
+        std::size_t i = 0;
+        for (std::size_t n : shape) same = same && static_cast<std::size_t>(raw.shape(i++)) == n;
+    }
+    if (!same) fail(expected + ", got shape " + shapeOf(raw));
+    return py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
+}
+
+void unitValues(py::handle value, std::size_t count, const char* what, float* out) {
+    // The common case, a float32 array of the right shape, without copies.
+    if (py::isinstance<py::array_t<float>>(value)) {
+        auto a = py::reinterpret_borrow<py::array_t<float>>(value);
+        if (a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == count) {
+            auto v = a.unchecked<1>();
+            for (std::size_t i = 0; i < count; ++i) {
+                const float x = v(static_cast<py::ssize_t>(i));
+                if (!(x >= 0.0f && x <= 1.0f))
+                    fail(std::string(what) + " must be " + std::to_string(count) +
+                         " values in [0, 1], got " + std::string(py::repr(value)));
+                out[i] = x;
+            }
+            return;
+        }
+    }
+    auto a = doubles(value, {count}, what);
+    auto v = a.unchecked<1>();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = v(static_cast<py::ssize_t>(i));
+        if (!(x >= 0.0 && x <= 1.0))
+            fail(std::string(what) + " must be " + std::to_string(count) +
+                 " values in [0, 1], got " + std::string(py::repr(value)));
+        out[i] = static_cast<float>(x);
+    }
+}
+
+double finite(py::handle value, const char* what) {
+    if (!py::isinstance<py::int_>(value) && !py::isinstance<py::float_>(value) &&
+        !(py::hasattr(value, "__float__") && !py::isinstance<py::str>(value)))
+        fail(std::string(what) + " must be a number, got " +
+             std::string(py::str(py::type::of(value).attr("__name__"))));
+    const double x = value.cast<double>();
+    if (!std::isfinite(x)) fail(std::string(what) + " must be a finite number, got " + std::to_string(x));
+    return x;
+}
+
+double positive(py::handle value, const char* what) {
+    const double x = finite(value, what);
+    if (!(x > 0.0)) fail(std::string(what) + " must be greater than 0, got " + std::to_string(x));
+    return x;
+}
+
+double nonNegative(py::handle value, const char* what) {
+    const double x = finite(value, what);
+    if (x < 0.0) fail(std::string(what) + " must be 0 or more, got " + std::to_string(x));
+    return x;
+}
+
+}  // namespace checks

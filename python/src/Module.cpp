@@ -1,0 +1,13 @@
+#include <pybind11/pybind11.h>
+
+#include "Bindings.h"
+
+PYBIND11_MODULE(_orbilon, m) {
+    m.doc() = "Orbilon's physics and scene, driven from Python";
+    m.attr("__version__") = ORBILON_VERSION;
+    bindControllers(m);
+    bindLinearController(m);
+    bindWorlds(m);
+    bindEnv(m);
+    bindBatch(m);
+}

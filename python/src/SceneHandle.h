@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "WorldHandle.h"
+#include "scenario/Controller.h"
+
+// The program's scene: the box, the agent, six discs and the capsule.
+class SceneHandle : public WorldHandle {
+public:
+    explicit SceneHandle(std::unique_ptr<Controller> controller);
+};

@@ -1,0 +1,150 @@
+#include "WorldHandle.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
+#include "model/DiscBody.h"
+#include "PythonController.h"
+#include "StateArrays.h"
+
+namespace py = pybind11;
+
+namespace {
+// Bodies made from Python look like the scene's free bodies.
+constexpr double freeSensorScale = 0.5;
+constexpr double agentAxisLength = 0.6;
+constexpr double agentDiscRadius = 0.1;
+
+std::string number(double x) {
+    std::ostringstream text;
+    text << x;
+    return text.str();
+}
+}  // namespace
+
+WorldHandle::WorldHandle(double width, double height)
+    : simulation(std::make_unique<World>()), boxWidth(width), boxHeight(height) {
+    if (!(std::isfinite(width) && width > 0.0) || !(std::isfinite(height) && height > 0.0))
+        throw py::value_error("width and height must be finite numbers greater than 0, got " +
+                              number(width) + " and " + number(height));
+    simulation->addBody(std::make_unique<BorderBody>(0.0, height * 0.5, 1.0, 0.0, "left border"));
+    simulation->addBody(
+        std::make_unique<BorderBody>(width, height * 0.5, -1.0, 0.0, "right border"));
+    simulation->addBody(std::make_unique<BorderBody>(width * 0.5, 0.0, 0.0, 1.0, "bottom border"));
+    simulation->addBody(
+        std::make_unique<BorderBody>(width * 0.5, height, 0.0, -1.0, "upper border"));
+}
+
+WorldHandle::WorldHandle(std::unique_ptr<World> world, double width, double height)
+    : simulation(std::move(world)), boxWidth(width), boxHeight(height) {
+    findAgents();
+}
+
+WorldHandle::~WorldHandle() = default;
+
+void WorldHandle::findAgents() {
+    agents.clear();
+    for (auto& body : simulation->bodies) {
+        if (auto* agent = dynamic_cast<Agent*>(body.get())) agents.push_back(agent);
+    }
+}
+
+Agent& WorldHandle::agent(std::size_t index) {
+    if (index >= agents.size())
+        throw py::index_error("agent index " + std::to_string(index) + " out of range: the world has " +
+                              std::to_string(agents.size()) + " agent(s)");
+    return *agents[index];
+}
+
+void WorldHandle::requireInside(double xMin, double yMin, double xMax, double yMax,
+                                const char* what) const {
+    if (xMin < 0.0 || yMin < 0.0 || xMax > boxWidth || yMax > boxHeight) {
+        throw py::value_error(std::string(what) + " must lie inside the box 0 <= x <= " +
+                              number(boxWidth) + ", 0 <= y <= " + number(boxHeight) +
+                              "; it spans x " + number(xMin) + " to " + number(xMax) + ", y " +
+                              number(yMin) + " to " + number(yMax));
+    }
+}
+
+void WorldHandle::adopt(std::unique_ptr<Body> body) { simulation->addBody(std::move(body)); }
+
+std::size_t WorldHandle::addDisc(double radius, double x, double y) {
+    if (!(radius > 0.0)) throw py::value_error("radius must be greater than 0, got " + number(radius));
+    requireInside(x - radius, y - radius, x + radius, y + radius, "the disc");
+    const std::size_t row = stateRows(*simulation).size();
+    adopt(std::make_unique<DiscBody>(radius, x, y, "", 0, 0.0, freeSensorScale, blackColour,
+                                     transparentColour));
+    return row;
+}
+
+std::size_t WorldHandle::addCapsule(double halfLength, double radius, double x, double y,
+                                    double angle) {
+    if (!(radius > 0.0)) throw py::value_error("radius must be greater than 0, got " + number(radius));
+    if (!(halfLength >= 0.0))
+        throw py::value_error("half_length must be 0 or more, got " + number(halfLength));
+    const double ex = std::fabs(std::cos(angle)) * halfLength + radius;
+    const double ey = std::fabs(std::sin(angle)) * halfLength + radius;
+    requireInside(x - ex, y - ey, x + ex, y + ey, "the capsule");
+    const std::size_t row = stateRows(*simulation).size();
+    adopt(std::make_unique<CapsuleBody>(halfLength, radius, x, y, angle, "", 0, 0,
+                                        freeSensorScale, blackColour, transparentColour));
+    return row;
+}
+
+std::size_t WorldHandle::addAgent(double x, double y, double angle,
+                                  std::unique_ptr<Controller> controller) {
+    const double dx = std::cos(angle) * agentAxisLength * 0.5;
+    const double dy = std::sin(angle) * agentAxisLength * 0.5;
+    const double r = agentDiscRadius;
+    requireInside(std::fmin(x - dx, x + dx) - r, std::fmin(y - dy, y + dy) - r,
+                  std::fmax(x - dx, x + dx) + r, std::fmax(y - dy, y + dy) + r, "the agent");
+    auto body = std::make_unique<Agent>(x, y, angle, agentAxisLength, agentDiscRadius,
+                                        std::move(controller));
+    agents.push_back(body.get());
+    adopt(std::move(body));
+    return agents.size() - 1;
+}
+
+void WorldHandle::step(std::uint64_t count) {
+    if (!callsPython()) {
+        for (std::uint64_t i = 0; i < count; ++i) simulation->step();
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        simulation->saveState(beforeStep);
+        try {
+            simulation->step();
+        } catch (...) {
+            simulation->restoreState(beforeStep);
+            throw;
+        }
+    }
+}
+
+bool WorldHandle::callsPython() const {
+    for (const Agent* a : agents) {
+        if (dynamic_cast<const PythonController*>(a->controller.get()) != nullptr) return true;
+    }
+    return false;
+}
+
+void WorldHandle::restore(const StateBuffer& in) {
+    if (!simulation->restoreState(in))
+        throw py::value_error(
+            "the snapshot does not fit this world: it was taken from a world with other bodies "
+            "or controllers");
+}
+
+std::uint32_t seedFrom(py::handle seed) {
+    if (seed.is_none()) return 0;
+    if (!py::isinstance<py::int_>(seed) || py::isinstance<py::bool_>(seed))
+        throw py::value_error("seed must be None or an int in [1, 4294967295], got " +
+                              std::string(py::str(py::type::of(seed).attr("__name__"))));
+    const auto value = seed.cast<py::int_>();
+    if (value < py::int_(1) || value > py::int_(4294967295ull))
+        throw py::value_error("seed must be None or an int in [1, 4294967295], got " +
+                              std::string(py::str(seed)));
+    return value.cast<std::uint32_t>();
+}

@@ -38,7 +38,7 @@ void CapsuleBody::computeMass(double density) {
 }
 
 void CapsuleBody::computeInertia() {
-    inertia = (8.0 * halfLength * halfLength + 5.0 * radius * radius) * mass * oneSixth;
+    inertia = (8.0 * (halfLength * halfLength) + 5.0 * (radius * radius)) * mass * oneSixth;
 }
 
 void CapsuleBody::updateGeometry() {
@@ -222,7 +222,7 @@ bool CapsuleBody::endBorderContact(Body& border, const Vector2& n, const Vector2
     const Vector2 arm(end * h.x + rn.x, end * h.y + rn.y);
     const double gMin = std::min(gPlus, gMinus);
     const double dMin = dPlus < dMinus ? dPlus : dMinus;
-    const double overlap = ContactGeometry::chordOverlap(gMin, radius, dMin);
+    const double overlap = ContactGeometry::wallOverlap(gMin, radius, dMin);
     if (list == nullptr) return true;
     const ContactPoint capsulePoint(*this, 1, arm, n, capSensorCell(rn, end));
     const ContactPoint wallPoint(border, -1, Vector2(0.0, 0.0), n, -1);
@@ -302,7 +302,9 @@ bool CapsuleBody::parallelContact(CapsuleBody& b, const Vector2& d, double dot,
     const double aHigh = pA + halfLength;
     const double bLow = pB - b.halfLength;
     const double bHigh = pB + b.halfLength;
-    if (aLow > bHigh) return endToEndContact(b, d, sign, acrossCores, aLow - bHigh, -1, list);
+    // Cores that only meet at a point share no stretch: end to end, whichever
+    // capsule runs the test.
+    if (aLow >= bHigh) return endToEndContact(b, d, sign, acrossCores, aLow - bHigh, -1, list);
     if (aHigh <= bLow) return endToEndContact(b, d, sign, acrossCores, bLow - aHigh, 1, list);
 
     SharedStretch stretch;

@@ -13,6 +13,13 @@ class ContactList;
 // A step: prepare() for the step's pair count, the bodies' terms through
 // addTerm() and addRhs() (rows and columns are pair numbers), solve(), then
 // writeBack() into the pairs.
+//
+// Choices where the method leaves off: a row whose step search finds no
+// blocking row, or a step length that is not finite (a NaN or infinite term),
+// ends the drive as failed and the Gauss-Seidel fallback decides the step; so
+// does a decomposition that does not converge (reported once per process),
+// rather than ending the program. The fallback gives a row without a
+// diagonal term no force.
 class ContactSolver {
 public:
     // How hard an overlapping pair pushes its bodies apart, per unit overlap.

@@ -67,7 +67,7 @@ bool DiscBody::collideWithBorder(Body& border, ContactList* list) {
     const Vector2 arm(n.x * -radius, n.y * -radius);
     const ContactPoint discPoint(*this, +1, arm, n, cellFor(arm));
     const ContactPoint wallPoint(wall, -1, Vector2(0.0, 0.0), n, -1);
-    const double overlap = ContactGeometry::chordOverlap(gap, radius, s);
+    const double overlap = ContactGeometry::wallOverlap(gap, radius, s);
     list->add(discPoint, wallPoint, overlap);
     return true;
 }

@@ -22,6 +22,13 @@ std::unique_ptr<CapsuleBody> makeCapsule(double halfLength, double radius, doubl
 
 Vector2 direction(double theta) { return Vector2(std::cos(theta), std::sin(theta)); }
 
+// (8 h^2 + 5 r^2) m / 6 with each square taken first; (5 r) r would end in
+// ...b1a.
+TEST(CapsuleBody, InertiaTakesTheSquaresFirst) {
+    CapsuleBody capsule(0.1, 0.1, 0.0, 0.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
+    EXPECT_EQ(capsule.inertia, 0x1.fb08b6766ab1dp-6);
+}
+
 TEST(CapsuleBody, SceneCapsuleMassInertiaAndBox) {
     const double halfLength = 0.30000001192092896;
     const double radius = 0.10000000149011612;

@@ -106,6 +106,27 @@ TEST(CapsuleCapsuleContact, EndToEndGivesOneLensPairBetweenTheFacingCaps) {
     }
 }
 
+// Collinear cores that meet at one point share no stretch: one end-to-end
+// pair whichever capsule runs the test, parting them along the line.
+TEST(CapsuleCapsuleContact, CoresMeetingAtOnePointAreEndToEndInEitherOrder) {
+    auto left = makeCapsule(0.5, 0.25, 0.0, 0.0, 0.0);
+    auto right = makeCapsule(0.5, 0.25, 1.0, 0.0, 0.0);
+    for (const bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst ? "left runs the test" : "right runs the test");
+        CapsuleBody& a = leftFirst ? *left : *right;
+        CapsuleBody& b = leftFirst ? *right : *left;
+        ContactList list;
+        ASSERT_TRUE(a.collideWithCapsule(b, &list));
+        ASSERT_EQ(list.size(), 1u);
+        expectPairConventions(list, a, b);
+        EXPECT_EQ(list[0].overlap, 0.25 * 0.25 * pi);
+        EXPECT_EQ(list[0].first.normal, Vector2(leftFirst ? -1.0 : 1.0, 0.0));
+        expectNear(worldPoint(list[0].first), Vector2(leftFirst ? 0.75 : 0.25, 0.0));
+        a.clearContacts();
+        b.clearContacts();
+    }
+}
+
 TEST(CapsuleCapsuleContact, SideBySideGivesTwoPairsAtTheEndsOfTheSharedStretch) {
     const double ra = 0.1, rb = 0.15;
     struct Case {
@@ -231,8 +252,9 @@ TEST(CapsuleCapsuleContact, VanishingNormalsFallBackToAFiniteDirection) {
     };
     const double ra = 0.1, rb = 0.15;
     const Case cases[] = {
-        // The facing ends meet: a shared stretch of length 0, across nothing.
-        {"facing ends coincide", 0.5, 0.75, 0.0, 0.0, 0.25, 0.0, {1.0, 0.0}, 0.0},
+        // The facing ends meet: no shared stretch, so end to end with
+        // coincident tips, parted along the line between the centres.
+        {"facing ends coincide", 0.5, 0.75, 0.0, 0.0, 0.25, 0.0, {1.0, 0.0}, pi * ra * rb},
         {"one common centre", 0.5, 0.0, 0.0, 0.0, 0.25, pi, {0.0, 1.0}, 0.25 * (ra + rb)},
         {"A's end on B's centre", 0.5, 0.5, 0.0, 0.0, 0.5, pi / 2, {1.0, 0.0}, pi * ra * rb},
     };

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LensCase{0.01, 0.21, 0.1, 0.1, 0.0},
                       LensCase{-0.2, 0.0, 0.1, 0.1, pi * 0.01},        // coincident centres
                       LensCase{-0.3, 1e-6, 0.1, 0.2, 0.2 * 0.1 * pi},  // at the cut-off
-                      LensCase{-0.25, 0.05, 0.1, 0.2, 0.0}));  // one circle inside the other: F < 0
+                      // One circle wholly inside the other (F <= 0): as coincident centres.
+                      LensCase{-0.25, 0.05, 0.1, 0.2, 0.2 * 0.1 * pi},
+                      LensCase{-0.2, 0.1, 0.1, 0.2, 0.2 * 0.1 * pi}));
 
 TEST(ContactGeometry, LensOverlapGrowsWithDepthUntilHalfway) {
     double previous = 0.0;
@@ -58,6 +60,24 @@ TEST(ContactGeometry, LensOverlapGrowsWithDepthUntilHalfway) {
         EXPECT_GE(overlap, previous);
         previous = overlap;
     }
+}
+
+// A wall is a half-plane: in front of the line the chord overlap as it
+// stands, behind it an overlap that joins it at the line and keeps growing.
+TEST(ContactGeometry, WallOverlapKeepsGrowingBehindTheWall) {
+    const double r = 0.1;
+    for (const double s : {0.09, 0.05, 0.0}) {
+        EXPECT_EQ(ContactGeometry::wallOverlap(s - r, r, s), ContactGeometry::chordOverlap(s - r, r, s));
+    }
+    EXPECT_EQ(ContactGeometry::wallOverlap(-r, r, 0.0), r * r);
+    EXPECT_EQ(ContactGeometry::wallOverlap(-r - 1e-12, r, -1e-12), r * r + 2.0 * r * 1e-12);
+    double previous = 0.0;
+    for (double s = 0.1; s > -3.0; s -= 0.01) {
+        const double overlap = ContactGeometry::wallOverlap(s - r, r, s);
+        EXPECT_GE(overlap, previous) << s;
+        previous = overlap;
+    }
+    EXPECT_EQ(ContactGeometry::wallOverlap(-1.1, r, -1.0), r * r + 2.0 * r * 1.0);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 namespace {
 
 constexpr int soakSteps = 200000;
-constexpr int dragPeriod = 300;
+constexpr int dragPeriod = 400;
 constexpr int dragSteps = 100;
-constexpr int settleSteps = 50;
+constexpr int settleSteps = 200;
+// The pointer goes up to this far beyond a wall.
+constexpr float dragBeyond = 4.0f;
 // How far a body may still reach past a wall once the mouse spring has let go
-// and the overlap term has had a few steps to push it back.
+// and the overlap term has had its steps to push it back: the term pushes
+// ever more gently as the overlap shrinks, so the last thousandths go slowly.
 constexpr double wallTolerance = 0.01;
 constexpr double width = 6.0;
 constexpr double height = 4.0;
@@ -57,9 +60,9 @@ std::string outsideBox(const Body& body) {
 
 }  // namespace
 
-TEST(SceneSoakTest, LongRunWithDragsStaysFiniteInsideTheBoxAndLeakFree) {
+TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeakFree) {
     OrbilonWorld world(std::make_unique<RandomWalkController>(35, 5, 20261215));
-    SceneDragger user(4242, dragPeriod, dragSteps);
+    SceneDragger user(4242, dragPeriod, dragSteps, dragBeyond);
     Agent& agent = world.agent();
     const Body* movable[] = {&agent.leftDisc(), &agent.rightDisc(), &*world.bodies[5],
                              &*world.bodies[6], &*world.bodies[7], &*world.bodies[8],

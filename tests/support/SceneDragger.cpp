@@ -5,8 +5,8 @@
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 
-SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_)
-    : random(seed), period(period_), dragSteps(dragSteps_) {}
+SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_, float beyond_)
+    : random(seed), period(period_), dragSteps(dragSteps_), beyond(beyond_) {}
 
 void SceneDragger::step(OrbilonWorld& world) {
     ++clock;
@@ -35,6 +35,16 @@ void SceneDragger::press(OrbilonWorld& world) {
     fromY = static_cast<float>(target.position.y);
     toX = randomIn(0.3f, 5.7f);
     toY = randomIn(0.3f, 3.7f);
+    if (beyond > 0.0f) {
+        // Out through the left, right, bottom or upper wall of the 6 x 4 box.
+        const float depth = randomIn(0.0f, beyond);
+        switch (random.next() % 4) {
+            case 0: toX = -depth; break;
+            case 1: toX = 6.0f + depth; break;
+            case 2: toY = -depth; break;
+            default: toY = 4.0f + depth; break;
+        }
+    }
     world.leftButtonDown(fromX, fromY);
     // The press may land on an overlapping body added earlier; whatever the
     // world grabbed is what gets dragged.

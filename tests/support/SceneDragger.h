@@ -9,10 +9,11 @@ class OrbilonWorld;
 
 // Plays a user who, every `period` steps, presses on a randomly chosen movable
 // body of the scene, drags it towards a random point in the box for
-// `dragSteps` steps and lets go.
+// `dragSteps` steps and lets go. With a positive `beyond` the point lies
+// instead up to that far beyond a randomly chosen wall.
 class SceneDragger {
 public:
-    SceneDragger(std::uint32_t seed, int period, int dragSteps);
+    SceneDragger(std::uint32_t seed, int period, int dragSteps, float beyond = 0.0f);
 
     // Moves the mouse as needed, then steps the world once.
     void step(OrbilonWorld& world);
@@ -30,6 +31,7 @@ private:
     ClassicRandom random;
     int period;
     int dragSteps;
+    float beyond;
     int clock = 0;
     int dragClock = 0;
     int sinceRelease = 0;

@@ -97,8 +97,6 @@ constexpr int pictureMargin = 5;
 const wxColour marginColour(224, 224, 224);
 // Drag line and contact views: visible on white, distinct from the bodies.
 const wxColour dragColour(30, 100, 220);
-const wxColour normalColour(40, 110, 230);
-const wxColour forceColour(220, 30, 30);
 const Colour normalPen(40, 110, 230, false);
 const Colour forcePen(220, 30, 30, false);
 // Contact views in world units: a dot, a normal of fixed length, and a force
@@ -348,16 +346,17 @@ void ZelkanMainFrame::drawViews(wxDC& dc) {
     for (const World::ContactView& contact : rigid->contactViews()) {
         const float x = static_cast<float>(contact.point.x);
         const float y = static_cast<float>(contact.point.y);
-        painter->setPenColour(normalPen);
-        painter->drawCircle(x, y, contactDot);
-        painter->drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
-                          static_cast<float>(contact.point.y + contact.normal.y * normalLength));
+        // The force first, so that the normal shows where the two overlap.
         if (contact.force > 0.0) {
             const double length = longestForce * contact.force / (contact.force + forceScale);
             painter->setPenColour(forcePen);
             painter->drawArrow(x, y, static_cast<float>(contact.point.x + contact.normal.x * length),
                                static_cast<float>(contact.point.y + contact.normal.y * length));
         }
+        painter->setPenColour(normalPen);
+        painter->drawCircle(x, y, contactDot);
+        painter->drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
+                          static_cast<float>(contact.point.y + contact.normal.y * normalLength));
     }
 }
 

@@ -325,7 +325,8 @@ TEST_F(ZelkanMainFrameTest, RightButtonOnlyMovesTheMousePosition) {
 }
 
 // What the screen shows of the picture's place: the top of the client area.
-wxImage screenPicture(ZelkanMainFrame* frame, wxSize size = wxSize(600, 400)) {
+wxImage screenPicture(ZelkanMainFrame* frame) {
+    const wxSize size(600, 400);
     const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
     wxScreenDC screen;
     wxBitmap shot(size.x, size.y);
@@ -414,8 +415,13 @@ TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh
         return fresh.draws > 0 && fresh.stepCount > 0;
     }, patience));
     mouse(wxEVT_RIGHT_DOWN, 300, 200);
-    SimulationLockGuard lock(frame->simulationThread.simulationLock);
-    EXPECT_EQ(fresh.mouseCalls.size(), 2u);
+    {
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
+        EXPECT_EQ(fresh.mouseCalls.size(), 2u);
+    }
+    // The new world goes with this test: the frame must go first.
+    delete frame;
+    frame = nullptr;
 }
 
 TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
@@ -446,7 +452,15 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
         }
         // The test world's black disc of radius 0.25 at (3, 2), drawn to scale.
         waitForRedraws(2);
-        const wxImage image = screenPicture(frame, wxSize(c.width, c.height));
+        wxImage image;
+        {
+            SimulationLockGuard lock(frame->simulationThread.simulationLock);
+            wxBitmap copy(c.width, c.height, 24);
+            wxMemoryDC dc(copy);
+            dc.Blit(0, 0, c.width, c.height, &frame->pictureDC, 0, 0);
+            dc.SelectObject(wxNullBitmap);
+            image = copy.ConvertToImage();
+        }
         const int cx = static_cast<int>(layout.left + 3.0f * unit);
         const int cy = static_cast<int>(layout.top + layout.height - 2.0f * unit);
         const int r = static_cast<int>(0.25f * unit);

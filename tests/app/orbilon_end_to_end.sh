@@ -35,7 +35,8 @@ start_program() {
         start_window_manager || { fail "the window manager could not be restarted"; return 1; }
     fi
     cd "$work" || exit 1
-    "$program" >"$work/out.txt" 2>&1 &
+    # A fixed seed: the same run every time.
+    "$program" --seed 3 >"$work/out.txt" 2>&1 &
     pid=$!
     cd - >/dev/null || exit 1
     wid=""

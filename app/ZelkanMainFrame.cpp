@@ -58,6 +58,8 @@ enum CommandId {
     idKeys = 118,
     idAbout = 119,
     idQuit = 120,
+    idPause = 121,
+    idStepWhilePaused = 122,
 };
 
 struct MenuCommand {
@@ -170,7 +172,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idKeys, ZelkanMainFrame::onKeys)
     EVT_MENU(idAbout, ZelkanMainFrame::onAbout)
     EVT_MENU(idQuit, ZelkanMainFrame::onQuit)
-    // Before any child sees them: the tool bar's buttons would take Space.
+    EVT_MENU(idPause, ZelkanMainFrame::onPause)
+    EVT_MENU(idStepWhilePaused, ZelkanMainFrame::onStepWhilePaused)
     EVT_CHAR_HOOK(ZelkanMainFrame::onKey)
     // Restores the picture after the window was covered, and shows it where
     // drawing through a client context does not (Wayland).
@@ -239,6 +242,13 @@ void ZelkanMainFrame::createMenus() {
         speedMenu->AppendRadioItem(command.id, readableLabel(command.label), "");
     }
     speedMenu->Check(idRealTime, true);
+    // After a separator, so that the radio group above stays as it is. As
+    // menu keys they work wherever the keyboard is in the window.
+    speedMenu->AppendSeparator();
+    speedMenu->Append(idPause, "&Pause or resume\tSpace", "Pause, and resume the speed chosen before");
+    // GTK takes no arrow key as a menu key: the window catches it where it
+    // has the keyboard.
+    speedMenu->Append(idStepWhilePaused, "&One step while paused (Right arrow)", "");
 
     wxMenu* displayMenu = new wxMenu;
     for (const MenuCommand& command : displayCommands) {
@@ -522,15 +532,19 @@ void ZelkanMainFrame::onToggleView(wxCommandEvent& event) {
 
 void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
 
+void ZelkanMainFrame::onPause(wxCommandEvent&) { togglePause(); }
+
+void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) {
+    if (paused()) simulationThread.stepOnce();
+}
+
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    const bool plain = event.GetModifiers() == wxMOD_NONE;
-    if (plain && event.GetKeyCode() == WXK_SPACE) {
-        togglePause();
-    } else if (plain && event.GetKeyCode() == WXK_RIGHT) {
-        if (paused()) simulationThread.stepOnce();
-    } else {
-        event.Skip();
+    if (event.GetModifiers() == wxMOD_NONE && event.GetKeyCode() == WXK_RIGHT) {
+        wxCommandEvent step(wxEVT_MENU, idStepWhilePaused);
+        onStepWhilePaused(step);
+        return;
     }
+    event.Skip();
 }
 
 void ZelkanMainFrame::resetScene() {

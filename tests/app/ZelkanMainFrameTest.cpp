@@ -436,9 +436,18 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
     for (const Case& c : {Case{900, 705}, Case{400, 305}, Case{1000, 405}, Case{600, 405}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         frame->SetClientSize(c.width, c.height);
-        ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(c.width, c.height); }, patience));
+        const PictureLayout fitted = PictureLayout::fit(c.width, c.height, 600, 400, 100, 5);
+        // The window may take its size in more than one step.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                SimulationLockGuard lock(frame->simulationThread.simulationLock);
+                return frame->GetClientSize() == wxSize(c.width, c.height) &&
+                       frame->picture.GetSize() == wxSize(c.width, c.height) &&
+                       frame->pictureLayout().width == fitted.width &&
+                       frame->pictureLayout().top == fitted.top;
+            },
+            patience));
         const PictureLayout layout = frame->pictureLayout();
-        EXPECT_EQ(layout.width, PictureLayout::fit(c.width, c.height, 600, 400, 100, 5).width);
         const float unit = layout.pixelsPerUnit;
         // The box's corners and a point inside it.
         struct Point {
@@ -454,7 +463,7 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             EXPECT_NEAR(call.y, p.y, 0.5f / unit);
         }
         // The test world's black disc of radius 0.25 at (3, 2), drawn to scale.
-        waitForRedraws(2);
+        waitForRedraws(3);
         wxImage image;
         {
             SimulationLockGuard lock(frame->simulationThread.simulationLock);

@@ -142,7 +142,7 @@ void SimulationThread::pace() {
 bool SimulationThread::runUnpacedFrame() {
     const unsigned long ticket = requestRedraw();
     for (;;) {
-        if (TestDestroy()) {
+        if (stopRequested()) {
             return false;
         }
         unsigned long period;
@@ -160,7 +160,7 @@ bool SimulationThread::runUnpacedFrame() {
         }
     }
     while (!redrawDoneFor(ticket)) {
-        if (TestDestroy()) {
+        if (stopRequested()) {
             return false;
         }
         std::unique_lock<std::mutex> guard(redrawMutex);
@@ -175,6 +175,8 @@ void SimulationThread::stepSlice() {
         world->step();
     } while (!simulationLock.wanted() && std::chrono::steady_clock::now() < end);
 }
+
+bool SimulationThread::stopRequested() { return TestDestroy(); }
 
 long SimulationThread::clockTime() { return clock.Time(); }
 

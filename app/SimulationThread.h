@@ -58,6 +58,8 @@ protected:
     virtual void sleepFor(unsigned long milliseconds);
     // Has the frame redraw the picture and waits until it is done.
     virtual bool redrawFrame();
+    // Deletion requested (wxThread::TestDestroy, on this thread only).
+    virtual bool stopRequested();
     // Hands the redraw to the frame; returns its ticket.
     virtual unsigned long requestRedraw();
     // True once the redraw of `ticket` is done.

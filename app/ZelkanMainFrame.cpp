@@ -58,6 +58,8 @@ enum CommandId {
     idKeys = 118,
     idAbout = 119,
     idQuit = 120,
+    idPause = 121,
+    idStepWhilePaused = 122,
 };
 
 struct MenuCommand {
@@ -97,8 +99,6 @@ constexpr int pictureMargin = 5;
 const wxColour marginColour(224, 224, 224);
 // Drag line and contact views: visible on white, distinct from the bodies.
 const wxColour dragColour(30, 100, 220);
-const wxColour normalColour(40, 110, 230);
-const wxColour forceColour(220, 30, 30);
 const Colour normalPen(40, 110, 230, false);
 const Colour forcePen(220, 30, 30, false);
 // Contact views in world units: a dot, a normal of fixed length, and a force
@@ -172,7 +172,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idKeys, ZelkanMainFrame::onKeys)
     EVT_MENU(idAbout, ZelkanMainFrame::onAbout)
     EVT_MENU(idQuit, ZelkanMainFrame::onQuit)
-    // Before any child sees them: the tool bar's buttons would take Space.
+    EVT_MENU(idPause, ZelkanMainFrame::onPause)
+    EVT_MENU(idStepWhilePaused, ZelkanMainFrame::onStepWhilePaused)
     EVT_CHAR_HOOK(ZelkanMainFrame::onKey)
     // Restores the picture after the window was covered, and shows it where
     // drawing through a client context does not (Wayland).
@@ -241,6 +242,13 @@ void ZelkanMainFrame::createMenus() {
         speedMenu->AppendRadioItem(command.id, readableLabel(command.label), "");
     }
     speedMenu->Check(idRealTime, true);
+    // After a separator, so that the radio group above stays as it is. As
+    // menu keys they work wherever the keyboard is in the window.
+    speedMenu->AppendSeparator();
+    speedMenu->Append(idPause, "&Pause or resume\tSpace", "Pause, and resume the speed chosen before");
+    // GTK takes no arrow key as a menu key: the window catches it where it
+    // has the keyboard.
+    speedMenu->Append(idStepWhilePaused, "&One step while paused (Right arrow)", "");
 
     wxMenu* displayMenu = new wxMenu;
     for (const MenuCommand& command : displayCommands) {
@@ -348,16 +356,17 @@ void ZelkanMainFrame::drawViews(wxDC& dc) {
     for (const World::ContactView& contact : rigid->contactViews()) {
         const float x = static_cast<float>(contact.point.x);
         const float y = static_cast<float>(contact.point.y);
-        painter->setPenColour(normalPen);
-        painter->drawCircle(x, y, contactDot);
-        painter->drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
-                          static_cast<float>(contact.point.y + contact.normal.y * normalLength));
+        // The force first, so that the normal shows where the two overlap.
         if (contact.force > 0.0) {
             const double length = longestForce * contact.force / (contact.force + forceScale);
             painter->setPenColour(forcePen);
             painter->drawArrow(x, y, static_cast<float>(contact.point.x + contact.normal.x * length),
                                static_cast<float>(contact.point.y + contact.normal.y * length));
         }
+        painter->setPenColour(normalPen);
+        painter->drawCircle(x, y, contactDot);
+        painter->drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
+                          static_cast<float>(contact.point.y + contact.normal.y * normalLength));
     }
 }
 
@@ -523,15 +532,19 @@ void ZelkanMainFrame::onToggleView(wxCommandEvent& event) {
 
 void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
 
+void ZelkanMainFrame::onPause(wxCommandEvent&) { togglePause(); }
+
+void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) {
+    if (paused()) simulationThread.stepOnce();
+}
+
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    const bool plain = event.GetModifiers() == wxMOD_NONE;
-    if (plain && event.GetKeyCode() == WXK_SPACE) {
-        togglePause();
-    } else if (plain && event.GetKeyCode() == WXK_RIGHT) {
-        if (paused()) simulationThread.stepOnce();
-    } else {
-        event.Skip();
+    if (event.GetModifiers() == wxMOD_NONE && event.GetKeyCode() == WXK_RIGHT) {
+        wxCommandEvent step(wxEVT_MENU, idStepWhilePaused);
+        onStepWhilePaused(step);
+        return;
     }
+    event.Skip();
 }
 
 void ZelkanMainFrame::resetScene() {

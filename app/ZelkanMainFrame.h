@@ -66,6 +66,8 @@ public:
     void onKeys(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
     void onQuit(wxCommandEvent& event);
+    void onPause(wxCommandEvent& event);
+    void onStepWhilePaused(wxCommandEvent& event);
     void onKey(wxKeyEvent& event);
     void onPaint(wxPaintEvent& event);
     void onSize(wxSizeEvent& event);

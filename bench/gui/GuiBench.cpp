@@ -1,16 +1,24 @@
 // Measures the window's pacing with the real scene, on the toolkit's own
-// event loop: steps in 10 s at factor 1, steps per second at maximum speed,
-// and the processor time used in step-by-step mode.
+// event loop: steps in 10 s at factor 1, steps per second at maximum speed
+// (and how fast a menu opens meanwhile, from the key press to the menu on
+// the screen), and the processor time used in step-by-step mode.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "app/ZelkanMainFrame.h"
+#include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
+#include "scenario/RandomWalkController.h"
 
 namespace {
 
@@ -18,6 +26,10 @@ constexpr int realTimeId = 103;
 constexpr int maximumSpeedId = 108;
 constexpr int stepByStepId = 101;
 constexpr long phaseMilliseconds = 10000;
+// Menu openings during the maximum-speed phase, and how long each may take.
+constexpr int menuTrials = 3;
+constexpr long menuGiveUp = 3000;
+constexpr std::uint32_t seed = 1;
 
 double processSeconds() {
     rusage usage{};
@@ -29,20 +41,31 @@ double processSeconds() {
 class GuiBench : public wxApp {
 public:
     bool OnInit() override {
-        frame = new ZelkanMainFrame("Orbilon", &world, 600, 400, 100);
+        world = std::make_unique<OrbilonWorld>(
+            std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed));
+        frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
         frame->Show(true);
         SetTopWindow(frame);
+        frame->Bind(wxEVT_MENU_OPEN, &GuiBench::onMenuOpen, this);
         frame->startSimulation();
         beginPhase(realTimeId);
         timer.Bind(wxEVT_TIMER, &GuiBench::onTimer, this);
         timer.StartOnce(phaseMilliseconds);
+        menuTimer.Bind(wxEVT_TIMER, &GuiBench::onMenuTimer, this);
+        pauseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { openMenu(); });
         return true;
+    }
+
+    int OnExit() override {
+        // The frame and its thread are gone; the world may go too.
+        world.reset();
+        return wxApp::OnExit();
     }
 
 private:
     unsigned steps() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world.stepCount;
+        return world->stepCount;
     }
 
     void beginPhase(int id) {
@@ -53,6 +76,42 @@ private:
         watch.Start(0);
     }
 
+    // Alt+S as a user types it, with the pointer over the window so that
+    // the keyboard goes there.
+    void openMenu() {
+        wxUIActionSimulator user;
+        user.MouseMove(frame->ClientToScreen(wxPoint(300, 200)));
+        menuOpened = false;
+        menuWatch.Start(0);
+        user.Char('s', wxMOD_ALT);
+        menuTimer.StartOnce(menuGiveUp);
+    }
+
+    void onMenuOpen(wxMenuEvent& event) {
+        event.Skip();
+        if (menuOpened || !menuTimer.IsRunning()) return;
+        menuOpened = true;
+        menuLatencies.push_back(menuWatch.Time());
+        menuTimer.Stop();
+        closeMenu();
+    }
+
+    void onMenuTimer(wxTimerEvent&) {
+        // Never opened within the time: count it as the time given.
+        menuLatencies.push_back(menuGiveUp);
+        closeMenu();
+    }
+
+    void closeMenu() {
+        CallAfter([] {
+            wxUIActionSimulator user;
+            user.Char(WXK_ESCAPE);
+        });
+        if (static_cast<int>(menuLatencies.size()) < menuTrials) {
+            pauseTimer.StartOnce(1500);
+        }
+    }
+
     void onTimer(wxTimerEvent&) {
         const double seconds = watch.Time() / 1000.0;
         const unsigned taken = steps() - phaseSteps;
@@ -61,13 +120,23 @@ private:
         case 0:
             std::printf("factor 1: %u steps in %.3f s (target: 500 +- 5 in 10 s)\n", taken, seconds);
             beginPhase(maximumSpeedId);
+            openMenuLater();
             timer.StartOnce(phaseMilliseconds);
             break;
-        case 1:
+        case 1: {
             std::printf("maximum speed: %.0f steps per second\n", taken / seconds);
+            std::vector<long> sorted = menuLatencies;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("menu opened at maximum speed after:");
+            for (long ms : menuLatencies) std::printf(" %ld ms", ms);
+            if (!sorted.empty()) {
+                std::printf(" (median %ld ms; target: under 300 ms)", sorted[sorted.size() / 2]);
+            }
+            std::printf("\n");
             beginPhase(stepByStepId);
             timer.StartOnce(500);  // let the last stepping frame finish
             break;
+        }
         case 2:
             beginPhase(stepByStepId);
             timer.StartOnce(phaseMilliseconds);
@@ -75,15 +144,23 @@ private:
         default:
             std::printf("step by step: %u steps, %.1f %% of one core (%.3f s in %.3f s; target: under 5 %%)\n", taken,
                         100.0 * cpu / seconds, cpu, seconds);
+            std::fflush(stdout);
             frame->Close(true);
             break;
         }
     }
 
-    OrbilonWorld world;
+    void openMenuLater() { pauseTimer.StartOnce(2000); }
+
+    std::unique_ptr<OrbilonWorld> world;
     ZelkanMainFrame* frame = nullptr;
     wxTimer timer;
+    wxTimer menuTimer;
+    wxTimer pauseTimer;
     wxStopWatch watch;
+    wxStopWatch menuWatch;
+    bool menuOpened = false;
+    std::vector<long> menuLatencies;
     unsigned phaseSteps = 0;
     double phaseCpu = 0.0;
     int phase = 0;

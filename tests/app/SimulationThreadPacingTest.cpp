@@ -53,6 +53,12 @@ protected:
         now += redrawCost;
         return true;
     }
+    unsigned long requestRedraw() override {
+        ++redraws;
+        return static_cast<unsigned long>(redraws);
+    }
+    bool redrawDoneFor(unsigned long) override { return true; }
+    bool stopRequested() override { return false; }
 };
 
 TEST(SimulationThreadPacing, InitialSettingsAndFramePeriods) {
@@ -176,6 +182,38 @@ TEST(SimulationThreadPacing, StepByStepKeepsTheClockRunning) {
     thread.setStepByStep();
     EXPECT_EQ(thread.dueTime, owed);
     EXPECT_EQ(thread.timeFactor, 1.0f);
+}
+
+TEST(SimulationThreadPacing, MaximumSpeedStepsWithoutSleepingOneRedrawAFrame) {
+    FakeClockThread thread;
+    // A step takes a tenth of a millisecond.
+    int taken = 0;
+    thread.testWorld.onStep = [&] {
+        if (++taken % 10 == 0) ++thread.now;
+    };
+    thread.setMaximumSpeed();
+    EXPECT_TRUE(thread.unpaced);
+    for (int frame = 0; frame < 10; ++frame) thread.runFrame();
+    EXPECT_TRUE(thread.sleeps.empty());
+    EXPECT_EQ(thread.redraws, 10);
+    // Each frame steps until its period is used: at least 330 steps of
+    // 0.1 ms (slices last a real millisecond, so it may be more).
+    EXPECT_GE(taken, 3300);
+    EXPECT_EQ(thread.dueTime, 0.0f);
+    // Choosing a factor, or step by step, ends it.
+    thread.setStepByStep();
+    thread.runFrame();
+    EXPECT_EQ(thread.sleeps.size(), 1u);
+    thread.setTimeFactor(1.0f);
+    EXPECT_FALSE(thread.unpaced);
+}
+
+TEST(SimulationThreadPacing, NoFrameRateDividesByZero) {
+    FakeClockThread thread;
+    thread.setFramesPerSecond(0);
+    EXPECT_EQ(thread.framePeriod, 1000);
+    thread.setFramesPerSecond(-5);
+    EXPECT_EQ(thread.framePeriod, 1000);
 }
 
 }  // namespace

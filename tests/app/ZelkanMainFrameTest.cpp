@@ -11,26 +11,14 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "GuiWait.h"
 #include "RecordingWorld.h"
 #include "app/DcPainter.h"
 #include "app/ZelkanMainFrame.h"
 
 namespace {
 
-// How long a condition may take on a loaded machine before a test gives up.
-constexpr long patience = 10000;
-
-// Pumps events until the condition holds or the time is up.
-template <typename Condition>
-bool pumpUntil(Condition condition, long milliseconds) {
-    wxStopWatch watch;
-    while (!condition()) {
-        if (watch.Time() > milliseconds) return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
+constexpr long patience = guiPatience;
 
 class ZelkanMainFrameTest : public ::testing::Test {
 protected:
@@ -54,6 +42,18 @@ protected:
         wxMouseEvent event(type);
         event.SetPosition(wxPoint(x, y));
         event.SetLeftDown(leftDown);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    // Space is the key of command 121; the Right arrow reaches the window.
+    void key(int code) {
+        if (code == WXK_SPACE) {
+            command(121);
+            return;
+        }
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = code;
         event.SetEventObject(frame);
         frame->ProcessWindowEvent(event);
     }
@@ -115,7 +115,9 @@ TEST_F(ZelkanMainFrameTest, MenusToolsAndStatusBarAsBuilt) {
         EXPECT_EQ(item->GetItemLabel().Find('\t'), wxNOT_FOUND);
         EXPECT_EQ(item->GetAccel(), nullptr);
     }
-    EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
+    // Pause and one step follow the radio group, after a separator.
+    ASSERT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 11u);
+    EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(8)->IsSeparator());
     EXPECT_EQ(bar->FindItem(101)->GetItemLabel(), "Step by step");
     EXPECT_THAT(bar->FindItem(102)->GetItemLabel().utf8_string(),
                 ::testing::AllOf(::testing::StartsWith("/10"), ::testing::EndsWith("slow time")));
@@ -145,7 +147,9 @@ TEST_F(ZelkanMainFrameTest, MenusToolsAndStatusBarAsBuilt) {
         int key;
         int flags;
     };
-    const Item items[] = {{114, "Reset", 'R', wxACCEL_CTRL},
+    const Item items[] = {{121, "Pause or resume", WXK_SPACE, wxACCEL_NORMAL},
+                          {122, "One step while paused (Right arrow)", 0, 0},
+                          {114, "Reset", 'R', wxACCEL_CTRL},
                           {115, "Save picture as\u2026", 0, 0},
                           {120, "Quit", 'Q', wxACCEL_CTRL},
                           {118, "Keys", WXK_F1, wxACCEL_NORMAL},
@@ -329,12 +333,13 @@ TEST_F(ZelkanMainFrameTest, RightButtonOnlyMovesTheMousePosition) {
 
 // What the screen shows of the picture's place: the top of the client area.
 wxImage screenPicture(ZelkanMainFrame* frame) {
+    const wxSize size(600, 400);
     const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
     wxScreenDC screen;
-    wxBitmap shot(600, 400);
+    wxBitmap shot(size.x, size.y);
     {
         wxMemoryDC copy(shot);
-        copy.Blit(0, 0, 600, 400, &screen, origin.x, origin.y);
+        copy.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
     }
     return shot.ConvertToImage();
 }
@@ -355,6 +360,145 @@ TEST_F(ZelkanMainFrameTest, RedrawsAreVisibleAtTheTopOfTheClientArea) {
     EXPECT_EQ(image.GetRed(300, 230), 255);
     EXPECT_EQ(image.GetRed(10, 10), 255);
     EXPECT_EQ(image.GetGreen(10, 10), 255);
+}
+
+TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowSteps) {
+    start(false);
+    command(105);
+    wxMenuBar* bar = frame->GetMenuBar();
+    SimulationThread& thread = frame->simulationThread;
+    key(WXK_SPACE);
+    EXPECT_TRUE(thread.stepByStep);
+    EXPECT_TRUE(bar->IsChecked(101));
+    // The frame under way may still step; then only the arrow does.
+    waitForRedraws(2);
+    const std::uint32_t paused = steps();
+    key(WXK_RIGHT);
+    key(WXK_RIGHT);
+    EXPECT_EQ(steps(), paused + 2);
+    EXPECT_TRUE(thread.stepByStep);
+
+    key(WXK_SPACE);
+    EXPECT_FALSE(thread.stepByStep);
+    EXPECT_EQ(thread.timeFactor, 10.0f);
+    EXPECT_TRUE(bar->IsChecked(105));
+
+    // Paused from the menu, Space resumes the speed chosen before; so does
+    // it for maximum speed.
+    command(108);
+    command(101);
+    key(WXK_SPACE);
+    EXPECT_FALSE(thread.stepByStep);
+    EXPECT_TRUE(thread.unpaced);
+    EXPECT_TRUE(bar->IsChecked(108));
+    key(WXK_SPACE);
+    EXPECT_TRUE(thread.stepByStep);
+}
+
+TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh) {
+    RecordingWorld fresh;
+    int resets = 0;
+    frame->setWorldFactory([&] {
+        ++resets;
+        return &fresh;
+    });
+    start(true);
+    command(112);
+    command(105);
+    command(110);
+    command(114);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(frame->world, &fresh);
+    EXPECT_EQ(frame->simulationThread.world, &fresh);
+    EXPECT_EQ(frame->simulationThread.timeFactor, 10.0f);
+    EXPECT_EQ(frame->simulationThread.framePeriod, 16);
+    // The new world is the one drawn, stepped and given the mouse.
+    ASSERT_TRUE(pumpUntil([&] {
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
+        return fresh.draws > 0 && fresh.stepCount > 0;
+    }, patience));
+    mouse(wxEVT_RIGHT_DOWN, 300, 200);
+    {
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
+        EXPECT_EQ(fresh.mouseCalls.size(), 2u);
+    }
+    // The new world goes with this test: the frame must go first.
+    delete frame;
+    frame = nullptr;
+}
+
+TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
+    start(true);
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{900, 705}, Case{400, 305}, Case{1000, 405}, Case{600, 405}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        frame->SetClientSize(c.width, c.height);
+        const PictureLayout fitted = PictureLayout::fit(c.width, c.height, 600, 400, 100, 5);
+        // The window may take its size in more than one step.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                SimulationLockGuard lock(frame->simulationThread.simulationLock);
+                return frame->GetClientSize() == wxSize(c.width, c.height) &&
+                       frame->picture.GetSize() == wxSize(c.width, c.height) &&
+                       frame->pictureLayout().width == fitted.width &&
+                       frame->pictureLayout().top == fitted.top;
+            },
+            patience));
+        const PictureLayout layout = frame->pictureLayout();
+        const float unit = layout.pixelsPerUnit;
+        // The box's corners and a point inside it.
+        struct Point {
+            float x;
+            float y;
+        };
+        for (const Point& p : {Point{0.0f, 0.0f}, Point{6.0f, 4.0f}, Point{3.0f, 2.0f}, Point{1.5f, 3.5f}}) {
+            const int px = static_cast<int>(std::lround(layout.left + p.x * unit));
+            const int py = static_cast<int>(std::lround(layout.top + layout.height - p.y * unit));
+            mouse(wxEVT_LEFT_DOWN, px, py);
+            const RecordingWorld::MouseCall call = mouseCalls().back();
+            EXPECT_NEAR(call.x, p.x, 0.5f / unit);
+            EXPECT_NEAR(call.y, p.y, 0.5f / unit);
+        }
+        // The test world's black disc of radius 0.25 at (3, 2), drawn to scale.
+        waitForRedraws(3);
+        wxImage image;
+        {
+            SimulationLockGuard lock(frame->simulationThread.simulationLock);
+            wxBitmap copy(c.width, c.height, 24);
+            wxMemoryDC dc(copy);
+            dc.Blit(0, 0, c.width, c.height, &frame->pictureDC, 0, 0);
+            dc.SelectObject(wxNullBitmap);
+            image = copy.ConvertToImage();
+        }
+        const int cx = static_cast<int>(layout.left + 3.0f * unit);
+        const int cy = static_cast<int>(layout.top + layout.height - 2.0f * unit);
+        const int r = static_cast<int>(0.25f * unit);
+        EXPECT_EQ(image.GetRed(cx, cy), 0);
+        EXPECT_EQ(image.GetRed(cx, cy + r - 2), 0);
+        EXPECT_EQ(image.GetRed(cx, cy + r + 3), 255);
+        // Outside the box: the grey margin, where there is one.
+        if (layout.left > 2) {
+            EXPECT_EQ(image.GetRed(1, cy), 224);
+        }
+    }
+}
+
+TEST_F(ZelkanMainFrameTest, KeysAreListedInTheirOwnWindow) {
+    start(true);
+    command(118);
+    wxWindow* keys = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        keys = wxWindow::FindWindowByLabel("Orbilon keys");
+        return keys != nullptr && keys->IsShown();
+    }, patience));
+    bool listsSpace = false;
+    for (wxWindow* child : keys->GetChildren()) {
+        listsSpace = listsSpace || child->GetLabel().Contains("Space");
+    }
+    EXPECT_TRUE(listsSpace);
 }
 
 TEST(ZelkanMainFrameLifetime, FrameWhoseSimulationNeverRanIsDestroyedCleanly) {

@@ -41,8 +41,10 @@ for layer in $core; do
   below="$below $layer"
   check "$layer" "$below" "$toolkits"
 done
-# Front ends see the core and themselves, never each other.
-for front in app cairo python; do
+# Front ends see the core and themselves, never each other; the Python
+# module draws its pictures with the Cairo painter, which needs no toolkit.
+for front in app cairo; do
   check "$front" "$core $front" ""
 done
+check python "$core cairo python" ""
 exit $status

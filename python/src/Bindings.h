@@ -9,3 +9,5 @@ void bindLinearController(pybind11::module_& m);
 void bindWorlds(pybind11::module_& m);
 void bindEnv(pybind11::module_& m);
 void bindBatch(pybind11::module_& m);
+// Adds render, save_png and save_svg to World (and so to Scene).
+void bindPictures(pybind11::module_& m);

@@ -10,4 +10,5 @@ PYBIND11_MODULE(_orbilon, m) {
     bindWorlds(m);
     bindEnv(m);
     bindBatch(m);
+    bindPictures(m);
 }

@@ -69,7 +69,7 @@ const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
         } else if (kinds[a] == large) {
             collectLarge(a);
         }
-        for (std::uint32_t b : partners) pairs.emplace_back(bodies[a], bodies[b]);
+        for (std::uint32_t b : partners) pairs.emplace_back(bodies[a], bodies[b], a, b);
     }
     return pairs;
 }

@@ -14,6 +14,8 @@ constexpr std::size_t cellsPerFiledBody = 4;
 constexpr std::size_t spareCells = 64;
 // Insertion sort moves allowed per entry before the rest goes to merge sort.
 constexpr std::size_t movesPerEntry = 4;
+// Up to this many bodies every pair is compared: cheaper than any grid.
+constexpr std::size_t allPairsBodies = 64;
 
 
 // Ascending, for the few partners of one body.
@@ -51,10 +53,14 @@ const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
     readBoxes();
     sortSweep();
     for (std::uint32_t i : sweep) bodies[i]->collideInternal(list);
+    pairs.clear();
+    if (bodies.size() <= allPairsBodies) {
+        compareAllPairs();
+        return pairs;
+    }
     if (cellSizeBodies != bodies.size()) chooseCellSize();
     buildGrid();
 
-    pairs.clear();
     std::size_t nextLarge = 0;  // the first large body numbered above the current one
     const auto count = static_cast<std::uint32_t>(bodies.size());
     for (std::uint32_t a = 0; a < count; ++a) {
@@ -72,6 +78,19 @@ const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
         for (std::uint32_t b : partners) pairs.emplace_back(bodies[a], bodies[b], a, b);
     }
     return pairs;
+}
+
+void BroadPhase::compareAllPairs() {
+    const auto count = static_cast<std::uint32_t>(bodies.size());
+    const Box* box = boxes.data();
+    for (std::uint32_t a = 0; a < count; ++a) {
+        const Box p = box[a];
+        for (std::uint32_t b = a + 1; b < count; ++b) {
+            const Box& q = box[b];
+            if (q.minX <= p.maxX && p.minX <= q.maxX && q.minY <= p.maxY && p.minY <= q.maxY)
+                pairs.emplace_back(bodies[a], bodies[b], a, b);
+        }
+    }
 }
 
 void BroadPhase::readBoxes() {

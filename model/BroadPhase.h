@@ -10,7 +10,8 @@
 // Finds the bodies whose boxes overlap (closed boxes: touching counts) and
 // hands them out as pairs in pair order, the order the bodies were added.
 //
-// Bodies of ordinary size are filed in a grid of square cells about twice as
+// In a world of a few dozen bodies every pair is compared. Otherwise bodies
+// of ordinary size are filed in a grid of square cells about twice as
 // wide as the median body, so each meets only its neighbours however large
 // the world; the few bodies far larger than the rest (walls, unbounded boxes)
 // are compared with the others directly. Each pair is met in one cell only,
@@ -49,6 +50,7 @@ private:
     enum Kind : std::uint8_t { filed, large, unplaced };
 
     void readBoxes();
+    void compareAllPairs();
     void sortSweep();
     void chooseCellSize();
     void buildGrid();

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr double defaultStepLength = 0.02;
+constexpr int minimumContactRows = 16;
 
 }  // namespace
 
@@ -33,6 +34,12 @@ void World::step() {
     time += stepLength;
     ++stepCount;
 
+    // Storage for the contacts of an ordinary step, made once.
+    if (solver.allocatedRows() < minimumContactRows) {
+        solver.reserve(minimumContactRows);
+        contactList.reserve(std::max(bodies.size(), std::size_t{minimumContactRows}));
+    }
+
     // Forget the previous step's contacts.
     for (auto& body : bodies) body->clearContacts();
     contactList.clear();
@@ -44,7 +51,10 @@ void World::step() {
     // Rows of the contact problem.
     if (hasContacts) {
         numberContacts();
-        solver.prepare(static_cast<int>(contactList.size()));
+        const int rows = static_cast<int>(contactList.size());
+        // Grown by doubling, the solver's storage stops growing early on.
+        if (rows > solver.allocatedRows()) solver.reserve(std::max(rows, 2 * solver.allocatedRows()));
+        solver.prepare(rows);
     }
 
     // Mouse spring.

@@ -96,17 +96,19 @@ TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
     }
 }
 
+// Bodies too far apart for any grid, and a box lost to a failed step, among
+// enough others that the grid is used.
 TEST(BroadPhaseTest, FarSpreadAndNotANumberBoxes) {
     Bodies bodies;
+    for (int i = 0; i < 80; ++i) bodies.add({100.0 + 2 * i, 0}, {101.0 + 2 * i, 1});
     bodies.add({0, 0}, {1, 1});
     bodies.add({0.5, 0.5}, {1.5, 1.5});
     bodies.add({1.5e308, 1.5e308}, {1.5e308, 1.5e308});
     bodies.add({-1.5e308, -1.5e308}, {-1.5e308, -1.5e308});
     bodies.add({1.5e308, 1.5e308}, {1.5e308, 1.5e308});
-    EXPECT_EQ(bodies.found(), (Pairs{{0, 1}, {2, 4}}));
-    // A box lost to a failed step meets nothing.
+    EXPECT_EQ(bodies.found(), (Pairs{{80, 81}, {82, 84}}));
     bodies.add({std::nan(""), 0}, {std::nan(""), 1});
-    EXPECT_EQ(bodies.found(), (Pairs{{0, 1}, {2, 4}}));
+    EXPECT_EQ(bodies.found(), (Pairs{{80, 81}, {82, 84}}));
 }
 
 // The sweep list is what a stable sort of last step's order gives, also on

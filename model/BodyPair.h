@@ -20,6 +20,10 @@ struct BodyPair {
                 static_cast<std::uint64_t>(second->worldIndex);
     }
 
+    // Already in order, as `first`'s and `second`'s numbers say.
+    BodyPair(Body* first_, Body* second_, std::uint64_t firstNumber, std::uint64_t secondNumber)
+        : first(first_), second(second_), order((firstNumber << 32) | secondNumber) {}
+
     bool operator<(const BodyPair& o) const { return order < o.order; }
     bool operator==(const BodyPair& o) const { return order == o.order; }
 };

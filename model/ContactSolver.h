@@ -33,6 +33,10 @@ public:
     // Clears the problem for `rows` pairs; the arrays grow only past the
     // largest count seen.
     void prepare(int rows);
+    // Room for `rows` pairs without growing again.
+    void reserve(int rows) {
+        if (rows > capacity) allocate(rows);
+    }
     // A[row][column] += value: how a unit force on pair `column` changes the
     // normal velocity of pair `row`.
     void addTerm(int row, int column, double value) { matrix[row][column] += value; }

@@ -12,9 +12,10 @@
 namespace {
 constexpr double eyeSensorScale = 0.5;
 constexpr double rayScale = 2.0;  // a full cell draws a ray this long
-// How far beyond the field the rejection cone reaches. Anything it rejects is
-// this far clear of the field, far more than any rounding of the sighting.
-constexpr double coneMargin = 0.1;
+// How far beyond the cells the rejection cones reach. Anything they reject is
+// this far clear of the cells, far more than any rounding of the sighting
+// (the arcsine near a tangent sighting is the worst, at about 1e-8).
+constexpr double coneMargin = 1.0e-6;
 // Looked up once: drawing runs every frame.
 const Colour rayColour("orange");
 const Colour cellEdgeColour("papayaWhip");
@@ -60,12 +61,12 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
         s = s + cellWidth;
         fieldEnd = std::max(fieldEnd, s);
     }
-    // Beyond a cone edge lies a half-turn of directions starting at the edge;
-    // it misses the field only while the cone is narrower than a half-turn.
-    const double coneHalf = halfField + coneMargin;
-    coneUsable = coneHalf < quarterTurn;
-    coneCos = std::cos(coneHalf);
-    coneSin = std::sin(coneHalf);
+    for (int k = 0; k <= cells; ++k) {
+        const double edge = -halfField + k * cellWidth;
+        leftTurns.emplace_back(std::cos(edge + coneMargin), std::sin(edge + coneMargin));
+        rightTurns.emplace_back(std::cos(edge - coneMargin), std::sin(edge - coneMargin));
+    }
+    highOpen = cells - 1;
 }
 
 Vector2 EyeBody::eyePoint() const {
@@ -100,21 +101,32 @@ bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
 
 bool EyeBody::pick(const Vector2&, Vector2&, const Body*&) const { return false; }
 
-void EyeBody::makeConeEdges(double base) {
-    edgesBase = base;
-    const Vector2 direction = coneDirection(base);
+void EyeBody::resetSensors() {
+    Body::resetSensors();
+    lowOpen = 0;
+    highOpen = sensorCount - 1;
+}
+
+EyeBody::Cone EyeBody::coneOver(const Vector2& direction, int lowCell, int highCell) const {
+    // Beyond a cone edge lies a half-turn of directions starting at the edge;
+    // it misses the cone only while the cone is narrower than a half-turn.
+    Cone cone;
+    const double width = (highCell + 1 - lowCell) * cellWidth + 2.0 * coneMargin;
+    cone.usable = width < pi;
+    const Vector2& l = leftTurns[static_cast<std::size_t>(highCell + 1)];
+    const Vector2& r = rightTurns[static_cast<std::size_t>(lowCell)];
     const double c = direction.x;
     const double s = direction.y;
-    leftEdge = Vector2(c * coneCos - s * coneSin, s * coneCos + c * coneSin);
-    rightEdge = Vector2(c * coneCos + s * coneSin, s * coneCos - c * coneSin);
+    cone.left = Vector2(c * l.x - s * l.y, s * l.x + c * l.y);
+    cone.right = Vector2(c * r.x - s * r.y, s * r.x + c * r.y);
+    return cone;
 }
 
-bool EyeBody::leftOfCone(const Vector2& d, double radius) const {
-    return leftEdge.cross(d) > radius;
-}
-
-bool EyeBody::rightOfCone(const Vector2& d, double radius) const {
-    return d.cross(rightEdge) > radius;
+void EyeBody::makeCones(double base) {
+    conesBase = base;
+    conesLow = lowOpen;
+    conesHigh = highOpen;
+    if (!allFull()) openCone = coneOver(coneDirection(base), lowOpen, highOpen);
 }
 
 bool EyeBody::collideWithDisc(Body& discBody, ContactList*) {
@@ -122,9 +134,11 @@ bool EyeBody::collideWithDisc(Body& discBody, ContactList*) {
     const DiscBody& disc = static_cast<DiscBody&>(discBody);
     const Vector2 e = eyePoint();
     const Vector2 d = disc.position - e;
-    if (coneUsable) {
-        updateConeEdges();
-        if (leftOfCone(d, disc.radius) || rightOfCone(d, disc.radius)) return false;
+    if (sensorCount > 0) {
+        // Full cells stay full; what is not a number would still spoil them.
+        if (allFull() && std::isfinite(d.x) && std::isfinite(d.y)) return false;
+        updateCones();
+        if (openCone.usable && openCone.clear(d, disc.radius)) return false;
     }
     const double dist = d.length();
     const double bearing = wrap(std::atan2(d.y, d.x) - baseDirection());
@@ -142,11 +156,18 @@ bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
     const Vector2 h(capsule.cosAngle * capsule.halfLength, capsule.sinAngle * capsule.halfLength);
     const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
     const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
-    if (coneUsable) {
-        // Both end circles beyond the same edge: so is the whole capsule.
-        updateConeEdges();
-        if (leftOfCone(p1, capsule.radius) && leftOfCone(p2, capsule.radius)) return false;
-        if (rightOfCone(p1, capsule.radius) && rightOfCone(p2, capsule.radius)) return false;
+    if (sensorCount > 0) {
+        if (allFull() && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
+            std::isfinite(p2.y))
+            return false;
+        // Both end circles beyond the same edge: so is the whole capsule, and
+        // its interval, less than a half-turn wide, lies beyond the edge.
+        updateCones();
+        const Cone& o = openCone;
+        const double r = capsule.radius;
+        if (o.usable && ((o.left.cross(p1) > r && o.left.cross(p2) > r) ||
+                         (p1.cross(o.right) > r && p2.cross(o.right) > r)))
+            return false;
     }
     const double d1 = p1.length();
     const double d2 = p2.length();
@@ -176,9 +197,15 @@ bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
     return false;
 }
 
+void EyeBody::markInterval(double a, double b) {
+    markCells(a, b);
+    while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
+    while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
+}
+
 // Walks the cells once. `shift` means the interval has been passed: it is
 // moved one turn up, where it lies beyond the field.
-void EyeBody::markInterval(double a, double b) {
+void EyeBody::markCells(double a, double b) {
     enum class State { waiting, open, shift };
     double s = -halfField;
     State state = a >= s ? State::waiting : (b < s ? State::shift : State::open);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/Body.h"
 
@@ -24,6 +25,7 @@ public:
     bool collide(Body& other, ContactList* list) override;
     bool pick(const Vector2& worldPoint, Vector2& localGrab,
               const Body*& picked) const override;
+    void resetSensors() override;
 
     // Adds the interval [a, b] (radians from the viewing direction, b >= a)
     // to the cells it covers.
@@ -39,23 +41,39 @@ private:
     // before returning can only come from another eye.
     bool handingOver = false;
 
-    // Cheap rejection of what lies well outside the field: the cone of
-    // halfField + coneMargin on either side of the viewing direction, bounded
-    // by two lines through the eye along its edges.
-    bool coneUsable = false;
-    double coneCos = 0.0;
-    double coneSin = 0.0;
-    double edgesBase = std::nan("");  // the viewing direction the edges were made for
-    Vector2 leftEdge;
-    Vector2 rightEdge;
-    void updateConeEdges() {
-        if (baseDirection() != edgesBase) makeConeEdges(baseDirection());
+    // Cheap rejection of what no cell can take: a cone bounded by two lines
+    // through the eye, coneMargin beyond the cells still below 1 (from the
+    // lowest to the highest). An interval adds only to the cells it overlaps,
+    // and a full cell stays full whatever is added. Cells change only through
+    // markInterval and resetSensors, which keep lowOpen and highOpen.
+    struct Cone {
+        bool usable = false;
+        Vector2 left;
+        Vector2 right;
+        // Whether the circle at `d` from the eye lies wholly beyond an edge.
+        bool clear(const Vector2& d, double radius) const {
+            return left.cross(d) > radius || d.cross(right) > radius;
+        }
+    };
+    Cone openCone;
+    int lowOpen = 0;
+    int highOpen = -1;
+    // For each cell boundary, the turn from the viewing direction to the
+    // edge just beyond it on the left and on the right.
+    std::vector<Vector2> leftTurns;
+    std::vector<Vector2> rightTurns;
+    // What the cones were made for.
+    double conesBase = std::nan("");
+    int conesLow = -1;
+    int conesHigh = -1;
+    void updateCones() {
+        const double base = baseDirection();
+        if (base != conesBase || lowOpen != conesLow || highOpen != conesHigh) makeCones(base);
     }
-    void makeConeEdges(double base);
-    // Whether the circle at `d` from the eye lies wholly beyond the left
-    // (counter-clockwise) edge, or wholly beyond the right edge.
-    bool leftOfCone(const Vector2& d, double radius) const;
-    bool rightOfCone(const Vector2& d, double radius) const;
+    void makeCones(double base);
+    Cone coneOver(const Vector2& direction, int lowCell, int highCell) const;
+    bool allFull() const { return lowOpen > highOpen; }
+    void markCells(double a, double b);
 
     Vector2 eyePoint() const;
     double baseDirection() const;

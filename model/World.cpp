@@ -8,22 +8,8 @@
 
 namespace {
 constexpr double defaultStepLength = 0.02;
+constexpr int minimumContactRows = 16;
 
-// Straight insertion sort by box minimum x, stable: the list stays nearly
-// sorted between steps, so most entries are compared with one neighbour and
-// stay put.
-void sortByMinX(std::vector<Body*>& list) {
-    for (std::size_t i = 1; i < list.size(); ++i) {
-        Body* entry = list[i];
-        const double k = entry->boxMin.x;
-        std::size_t j = i;
-        while (j > 0 && list[j - 1]->boxMin.x > k) {
-            list[j] = list[j - 1];
-            --j;
-        }
-        list[j] = entry;
-    }
-}
 }  // namespace
 
 World::World() : stepLength(defaultStepLength) {}
@@ -39,7 +25,7 @@ Body* World::addBody(std::unique_ptr<Body> body) {
     b->worldIndex = bodies.size();
     bodies.push_back(std::move(body));
     b->attachToWorld(*this);
-    sweepX.push_back(b);
+    broadPhase.add(*b);
     return b;
 }
 
@@ -47,6 +33,12 @@ void World::step() {
     // Clock.
     time += stepLength;
     ++stepCount;
+
+    // Storage for the contacts of an ordinary step, made once.
+    if (solver.allocatedRows() < minimumContactRows) {
+        solver.reserve(minimumContactRows);
+        contactList.reserve(std::max(bodies.size(), std::size_t{minimumContactRows}));
+    }
 
     // Forget the previous step's contacts.
     for (auto& body : bodies) body->clearContacts();
@@ -59,7 +51,10 @@ void World::step() {
     // Rows of the contact problem.
     if (hasContacts) {
         numberContacts();
-        solver.prepare(static_cast<int>(contactList.size()));
+        const int rows = static_cast<int>(contactList.size());
+        // Grown by doubling, the solver's storage stops growing early on.
+        if (rows > solver.allocatedRows()) solver.reserve(std::max(rows, 2 * solver.allocatedRows()));
+        solver.prepare(rows);
     }
 
     // Mouse spring.
@@ -108,35 +103,12 @@ void World::controlBodies() {
     for (auto& body : bodies) body->control();
 }
 
-// Sweep and prune along x; the pairs that overlap along y as well go to the
-// pair tests in pair order, after every body's own internal contacts.
+// The pairs of bodies whose boxes overlap go to the pair tests in pair order,
+// after every body's own internal contacts.
 void World::findContacts() {
-    sweepAlongX();
-    orderPairs();
-    for (const BodyPair& pair : overlaps) pair.first->collide(*pair.second, &contactList);
+    for (const BodyPair& pair : broadPhase.findPairs(contactList))
+        pair.first->collide(*pair.second, &contactList);
 }
-
-// A sweep along y over a list sorted by box minimum finds exactly the pairs
-// whose closed y intervals overlap, so each pair found along x has its y
-// intervals compared directly instead: the same set, without a second sweep
-// or a set lookup per pair.
-void World::sweepAlongX() {
-    sortByMinX(sweepX);
-    overlaps.clear();
-    for (std::size_t i = 0; i < sweepX.size(); ++i) {
-        Body* a = sweepX[i];
-        for (std::size_t j = i + 1; j < sweepX.size(); ++j) {
-            Body* b = sweepX[j];
-            if (b->boxMin.x > a->boxMax.x) break;
-            if (b->boxMin.y <= a->boxMax.y && a->boxMin.y <= b->boxMax.y)
-                overlaps.emplace_back(a, b);
-        }
-        a->collideInternal(contactList);
-    }
-}
-
-// Each pair is met once, so sorting makes the set.
-void World::orderPairs() { std::sort(overlaps.begin(), overlaps.end()); }
 
 void World::leftButtonDown(float x, float y) {
     setMousePosition(x, y);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "math/Vector2.h"
-#include "model/BodyPair.h"
+#include "model/BroadPhase.h"
 #include "model/ContactList.h"
 #include "model/ContactSolver.h"
 #include "model/SimulationWorld.h"
@@ -83,16 +83,10 @@ private:
 
     mutable StateBuffer layoutCheck;
     void solveContacts();
-    void sweepAlongX();
-    void orderPairs();
 
     ContactList contactList;
     ContactSolver solver;
-    // Sorted by box minimum x; the order carries over from step to step. No
-    // list sorted along y is kept: sweepAlongX compares the y intervals of
-    // the pairs it finds directly.
-    std::vector<Body*> sweepX;
-    // The pairs overlapping along both axes, sorted into pair order; the
-    // storage is reused from step to step.
-    std::vector<BodyPair> overlaps;
+    // Pairs of bodies whose boxes overlap, and the order of the bodies'
+    // internal contacts.
+    BroadPhase broadPhase;
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "model/BorderBody.h"
@@ -224,3 +225,42 @@ TEST_F(EyeBodyTest, DrawsOneRayPerCellThenTheCellBoundaries) {
 }
 
 }  // namespace
+
+// What the eye passes over without its trigonometry (discs clear of the cells
+// still below 1, everything once all are full) must leave the cells exactly
+// as the full sighting would: compared bit for bit with the arithmetic done
+// in full on a second eye, disc after disc, from empty cells to full ones.
+TEST(EyeBodyRejectionTest, PassingOverChangesNoCell) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto wrap = [](double a) {
+        while (a <= -pi) a += 2 * pi;
+        while (a > pi) a -= 2 * pi;
+        return a;
+    };
+    for (int round = 0; round < 20; ++round) {
+        DiscBody parent(0.1, 10 * unit(random), 10 * unit(random), "", 0, 0.0, 0.1, blackColour,
+                        transparentColour);
+        parent.angle = 2 * pi * unit(random);
+        EyeBody eye(&parent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+        EyeBody full(&parent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+        const double base = parent.angle + pi / 2;
+        // Sparse rounds keep cells open longer; close discs cover more.
+        const double reach = round % 2 == 0 ? 30.0 : 3.0;
+        for (int i = 0; i < 400; ++i) {
+            const double radius = 0.05 + 0.3 * unit(random);
+            const double distance = reach * unit(random);
+            const double direction = 2 * pi * unit(random);
+            const DiscBody disc(radius, parent.position.x + distance * std::cos(direction),
+                                parent.position.y + distance * std::sin(direction), "", 0, 0.0,
+                                0.5, blackColour, transparentColour);
+            const Vector2 d = disc.position - parent.position;
+            const double bearing = wrap(std::atan2(d.y, d.x) - base);
+            const double half = std::asin(std::min(1.0, radius / d.length()));
+            full.markInterval(bearing - half, bearing + half);
+            eye.collideWithDisc(const_cast<DiscBody&>(disc), nullptr);
+            ASSERT_EQ(eye.sensors, full.sensors) << "round " << round << " disc " << i;
+        }
+        EXPECT_THAT(eye.sensors, testing::Each(1.0)) << "round " << round;
+    }
+}

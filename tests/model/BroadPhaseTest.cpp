@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/BroadPhase.h"
+#include "support/ProbeBody.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Bodies numbered in the order added, as the world numbers them.
+struct Bodies {
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<ProbeBody>> list;
+    BroadPhase broadPhase;
+    ContactList contacts;
+
+    ProbeBody& add(Vector2 min, Vector2 max) {
+        list.push_back(std::make_unique<ProbeBody>(std::to_string(list.size()), log, min, max));
+        list.back()->worldIndex = list.size() - 1;
+        broadPhase.add(*list.back());
+        return *list.back();
+    }
+
+    Pairs found() {
+        Pairs out;
+        for (const BodyPair& p : broadPhase.findPairs(contacts))
+            out.emplace_back(p.first->worldIndex, p.second->worldIndex);
+        return out;
+    }
+
+    // Every pair of closed boxes that overlap, in pair order.
+    Pairs expected() const {
+        Pairs out;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                const Body& a = *list[i];
+                const Body& b = *list[j];
+                if (b.boxMin.x <= a.boxMax.x && a.boxMin.x <= b.boxMax.x &&
+                    b.boxMin.y <= a.boxMax.y && a.boxMin.y <= b.boxMax.y)
+                    out.emplace_back(i, j);
+            }
+        }
+        return out;
+    }
+};
+
+// Many small boxes, some on a coarse lattice so that they touch and share
+// edges exactly, a few medium ones, walls as half-planes and one unbounded
+// box, each step moved a little, a few jumping far.
+TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> place(0.0, 10.0);
+        std::uniform_real_distribution<double> size(0.05, 0.3);
+        std::uniform_int_distribution<int> lattice(0, 40);
+        Bodies bodies;
+        const double big = 1e7;
+        bodies.add({-big, -big}, {0.0, big});    // left wall
+        bodies.add({-big, -big}, {big, 0.0});    // floor
+        for (int i = 0; i < 400; ++i) {
+            if (i == 100) bodies.add({-big, -big}, {big, big});
+            if (i % 3 == 0) {
+                const Vector2 min(lattice(random) * 0.25, lattice(random) * 0.25);
+                bodies.add(min, min + Vector2(0.25, 0.25));
+            } else if (i % 50 == 1) {
+                const Vector2 min(place(random), place(random));
+                bodies.add(min, min + Vector2(3.0, 1.0));
+            } else {
+                const Vector2 min(place(random), place(random));
+                const double s = size(random);
+                bodies.add(min, min + Vector2(s, s));
+            }
+        }
+        std::uniform_real_distribution<double> nudge(-0.05, 0.05);
+        for (int step = 0; step < 6; ++step) {
+            const Pairs found = bodies.found();
+            ASSERT_EQ(found, bodies.expected()) << "seed " << seed << " step " << step;
+            for (auto& body : bodies.list) {
+                if (body->boxMax.x - body->boxMin.x > 100.0) continue;
+                const Vector2 shift = body->worldIndex % 97 == 0
+                                          ? Vector2(place(random), -place(random))
+                                          : Vector2(nudge(random), nudge(random));
+                body->boxMin += shift;
+                body->boxMax += shift;
+            }
+            if (step == 2) bodies.add({5.0, 5.0}, {5.1, 5.1});
+        }
+    }
+}
+
+// Bodies too far apart for any grid, and a box lost to a failed step, among
+// enough others that the grid is used.
+TEST(BroadPhaseTest, FarSpreadAndNotANumberBoxes) {
+    Bodies bodies;
+    for (int i = 0; i < 80; ++i) bodies.add({100.0 + 2 * i, 0}, {101.0 + 2 * i, 1});
+    bodies.add({0, 0}, {1, 1});
+    bodies.add({0.5, 0.5}, {1.5, 1.5});
+    bodies.add({1.5e308, 1.5e308}, {1.5e308, 1.5e308});
+    bodies.add({-1.5e308, -1.5e308}, {-1.5e308, -1.5e308});
+    bodies.add({1.5e308, 1.5e308}, {1.5e308, 1.5e308});
+    EXPECT_EQ(bodies.found(), (Pairs{{80, 81}, {82, 84}}));
+    bodies.add({std::nan(""), 0}, {std::nan(""), 1});
+    EXPECT_EQ(bodies.found(), (Pairs{{80, 81}, {82, 84}}));
+}
+
+// The sweep list is what a stable sort of last step's order gives, also on
+// the first step, when the bodies come in any order; each body collides its
+// own parts once, in that order.
+TEST(BroadPhaseTest, SweepOrderIsStableFromStepToStep) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> key(0, 30);
+    Bodies bodies;
+    for (int i = 0; i < 500; ++i) {
+        const Vector2 min(key(random), 0.0);
+        bodies.add(min, min + Vector2(0.5, 0.5));
+    }
+    std::vector<Body*> previous;
+    for (auto& body : bodies.list) previous.push_back(body.get());
+    for (int step = 0; step < 3; ++step) {
+        std::vector<Body*> expected = previous;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Body* a, const Body* b) { return a->boxMin.x < b->boxMin.x; });
+        bodies.log.clear();
+        bodies.found();
+        const std::vector<Body*> order = bodies.broadPhase.sweepOrder();
+        ASSERT_EQ(order, expected) << "step " << step;
+        std::vector<std::string> internal;
+        for (const Body* b : order) internal.push_back(b->name + " internal");
+        EXPECT_EQ(bodies.log, internal);
+        previous = order;
+        // Most stay put, a few move a little, some far.
+        for (auto& body : bodies.list) {
+            const int r = key(random);
+            const double shift = r == 0 ? 20.0 : (r < 4 ? 1.0 : 0.0);
+            body->boxMin.x = std::fmod(body->boxMin.x + shift, 31.0);
+            body->boxMax.x = body->boxMin.x + 0.5;
+        }
+    }
+}
+
+}  // namespace

@@ -33,6 +33,11 @@ public:
     // since are at the end in the order added.
     std::vector<Body*> sweepOrder() const;
 
+    // The sweep list entry by entry as body numbers, so that a saved world
+    // can carry its order over.
+    std::uint32_t sweepNumber(std::size_t k) const { return sweep[k]; }
+    void setSweepNumber(std::size_t k, std::uint32_t number) { sweep[k] = number; }
+
 private:
     struct Box {
         double minX;

@@ -204,7 +204,8 @@ void World::saveState(StateBuffer& out) const {
     out.put(static_cast<double>(grabBody));
     out.put(static_cast<double>(grabPart));
     out.put(grabOffset);
-    for (const Body* b : sweepX) out.put(static_cast<double>(b->worldIndex));
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+        out.put(static_cast<double>(broadPhase.sweepNumber(k)));
     for (const auto& body : bodies) body->saveState(out);
 }
 
@@ -253,7 +254,8 @@ bool World::restoreState(const StateBuffer& in) {
         Body* b = bodies[static_cast<std::size_t>(grabBody)].get();
         grabbedBody = grabPart < 0 ? b : b->part(grabPart);
     }
-    for (Body*& b : sweepX) b = bodies[static_cast<std::size_t>(in.take())].get();
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+        broadPhase.setSweepNumber(k, static_cast<std::uint32_t>(in.take()));
     for (auto& body : bodies) body->restoreState(in);
     return true;
 }

@@ -216,14 +216,15 @@ TEST(AgentTest, AxisInputIsTheAxisOverTheFullRestLength) {
 }
 
 TEST(AgentTest, OutputsBecomeDrivesAndRestLengthForTheNextStep) {
-    Agent agent = makeAgent({0.75f, 0.25f, 0.125f, 0.5f, 0.5f});
+    // Five distinct values, so that no output can stand in for another.
+    Agent agent = makeAgent({0.75f, 0.25f, 0.125f, 0.5f, 0.625f});
     agent.control();
     EXPECT_EQ(agent.driveCommand[1], 0.5);
     EXPECT_EQ(agent.driveCommand[0], -0.375);
     EXPECT_EQ(agent.driveForce[1], 0.25);
     EXPECT_EQ(agent.driveForce[0], -0.1875);
-    EXPECT_EQ(agent.lengthCommand, 0.5);
-    EXPECT_EQ(agent.restLength, 0.4);
+    EXPECT_EQ(agent.lengthCommand, 0.625);
+    EXPECT_EQ(agent.restLength, 0.5);
 }
 
 TEST(AgentTest, PoseFollowsTheDiscsAndWrapsNegativeAnglesOnce) {

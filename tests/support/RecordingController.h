@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <limits>
 #include <vector>
 
 #include "scenario/Controller.h"
@@ -18,7 +21,16 @@ public:
         outputs = fixed;
     }
 
-    const std::vector<float>& lastInputs() const { return recorded.back(); }
+    // Before any compute() the test fails, and goes on with inputs that
+    // match nothing rather than bringing the whole binary down.
+    const std::vector<float>& lastInputs() const {
+        static const std::vector<float> none(35, std::numeric_limits<float>::quiet_NaN());
+        if (recorded.empty()) {
+            ADD_FAILURE() << "the controller has not been asked yet";
+            return none;
+        }
+        return recorded.back();
+    }
 
     std::vector<float> fixed;
     std::vector<std::vector<float>> recorded;

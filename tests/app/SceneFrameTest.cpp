@@ -221,9 +221,7 @@ TEST_F(SceneFrameTest, ResetWithTheSameSeedReplaysTheRunBitForBit) {
 
 // A disc held far beyond a wall is pulled through it; once let go, the
 // wall pushes it back into the box.
-// Waits for the walls to push back a body that crossed them (the world's own
-// tests pin the physics); enable it together with that mend.
-TEST_F(SceneFrameTest, DISABLED_ADiscDraggedThroughAWallComesBackWhenLetGo) {
+TEST_F(SceneFrameTest, ADiscDraggedThroughAWallComesBackWhenLetGo) {
     start();
     const double radius = 0.1;
     const double beyond = 6.0 + 3.3;

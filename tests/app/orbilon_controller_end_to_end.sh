@@ -87,7 +87,11 @@ settle() {
 # Step by step (the first item of the Speed menu), then back to the start:
 # the world is rebuilt with the same controller.
 xdotool key F10
-sleep 0.2
+# Waits for the menu's own window before choosing from it.
+for _ in $(seq 200); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt 1 ] && break
+    sleep 0.1
+done
 xdotool key Down
 xdotool key Return
 settle

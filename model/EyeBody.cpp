@@ -6,7 +6,6 @@
 
 #include "draw/Painter.h"
 #include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
 #include "math/Angles.h"
 
 namespace {
@@ -16,6 +15,11 @@ constexpr double rayScale = 2.0;  // a full cell draws a ray this long
 // this far clear of the cells, far more than any rounding of the sighting
 // (the arcsine near a tangent sighting is the worst, at about 1e-8).
 constexpr double coneMargin = 1.0e-6;
+// The cone's edge vectors are this much shorter than unit length, so that a
+// circle passed over also clears its edge by a part of its radius: seen from
+// just outside its rim the circle's angular extent is most sensitive to where
+// it lies, and the edges' rounding is relative to their length.
+constexpr double coneShrink = 1.0 - 1.0e-9;
 // Looked up once: drawing runs every frame.
 const Colour rayColour("orange");
 const Colour cellEdgeColour("papayaWhip");
@@ -54,27 +58,24 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
     angleOffsetFromParent = angleOffset;
     boxMin = Vector2(-unboundedBox, -unboundedBox);
     boxMax = Vector2(unboundedBox, unboundedBox);
-    // The cell ends exactly as the marking walk accumulates them.
+    // The cell ends exactly as the marking walk would accumulate them.
     fieldEnd = -std::numeric_limits<double>::infinity();
     double s = -halfField;
+    cellEdges.push_back(s);
     for (int i = 0; i < cells; ++i) {
         s = s + cellWidth;
+        cellEdges.push_back(s);
         fieldEnd = std::max(fieldEnd, s);
     }
     for (int k = 0; k <= cells; ++k) {
         const double edge = -halfField + k * cellWidth;
-        leftTurns.emplace_back(std::cos(edge + coneMargin), std::sin(edge + coneMargin));
-        rightTurns.emplace_back(std::cos(edge - coneMargin), std::sin(edge - coneMargin));
+        leftTurns.emplace_back(coneShrink * std::cos(edge + coneMargin),
+                               coneShrink * std::sin(edge + coneMargin));
+        rightTurns.emplace_back(coneShrink * std::cos(edge - coneMargin),
+                                coneShrink * std::sin(edge - coneMargin));
     }
-    highOpen = cells - 1;
+    findOpenCells();
 }
-
-Vector2 EyeBody::eyePoint() const {
-    return Vector2(parent->position.x + offsetFromParent.x,
-                   parent->position.y + offsetFromParent.y);
-}
-
-double EyeBody::baseDirection() const { return parent->angle + angleOffsetFromParent; }
 
 double EyeBody::wrap(double a) {
     while (a <= -pi) a += fullTurn;
@@ -103,71 +104,81 @@ bool EyeBody::pick(const Vector2&, Vector2&, const Body*&) const { return false;
 
 void EyeBody::resetSensors() {
     Body::resetSensors();
+    findOpenCells();
+}
+
+void EyeBody::restoreState(const StateBuffer& in) {
+    Body::restoreState(in);
+    findOpenCells();
+}
+
+void EyeBody::findOpenCells() {
     lowOpen = 0;
     highOpen = sensorCount - 1;
+    while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
+    while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
+    coneStale = true;
 }
 
-EyeBody::Cone EyeBody::coneOver(const Vector2& direction, int lowCell, int highCell) const {
+void EyeBody::remakeCone(double base) {
+    if (!(base == coneBase)) {
+        coneBase = base;
+        baseDirection = coneDirection(base);
+    }
+    coneStale = false;
+    coneUsable = false;
+    if (lowOpen > highOpen) return;
     // Beyond a cone edge lies a half-turn of directions starting at the edge;
     // it misses the cone only while the cone is narrower than a half-turn.
-    Cone cone;
-    const double width = (highCell + 1 - lowCell) * cellWidth + 2.0 * coneMargin;
-    cone.usable = width < pi;
-    const Vector2& l = leftTurns[static_cast<std::size_t>(highCell + 1)];
-    const Vector2& r = rightTurns[static_cast<std::size_t>(lowCell)];
-    const double c = direction.x;
-    const double s = direction.y;
-    cone.left = Vector2(c * l.x - s * l.y, s * l.x + c * l.y);
-    cone.right = Vector2(c * r.x - s * r.y, s * r.x + c * r.y);
-    return cone;
+    const double width = (highOpen + 1 - lowOpen) * cellWidth + 2.0 * coneMargin;
+    if (!(width < pi)) return;
+    const Vector2& l = leftTurns[static_cast<std::size_t>(highOpen + 1)];
+    const Vector2& r = rightTurns[static_cast<std::size_t>(lowOpen)];
+    const double c = baseDirection.x;
+    const double s = baseDirection.y;
+    coneLeft = Vector2(c * l.x - s * l.y, s * l.x + c * l.y);
+    coneRight = Vector2(c * r.x - s * r.y, s * r.x + c * r.y);
+    coneUsable = true;
 }
 
-void EyeBody::makeCones(double base) {
-    conesBase = base;
-    conesLow = lowOpen;
-    conesHigh = highOpen;
-    if (!allFull()) openCone = coneOver(coneDirection(base), lowOpen, highOpen);
-}
-
-bool EyeBody::collideWithDisc(Body& discBody, ContactList*) {
-    if (&discBody == parent) return false;
-    const DiscBody& disc = static_cast<DiscBody&>(discBody);
-    const Vector2 e = eyePoint();
-    const Vector2 d = disc.position - e;
-    if (sensorCount > 0) {
-        // Full cells stay full; what is not a number would still spoil them.
-        if (allFull() && std::isfinite(d.x) && std::isfinite(d.y)) return false;
-        updateCones();
-        if (openCone.usable && openCone.clear(d, disc.radius)) return false;
-    }
-    const double dist = d.length();
-    const double bearing = wrap(std::atan2(d.y, d.x) - baseDirection());
-    const double half = halfAngle(disc.radius, dist);
-    markInterval(bearing - half, bearing + half);
+bool EyeBody::collideWithDisc(Body& disc, ContactList*) {
+    sightDisc(static_cast<const DiscBody&>(disc));
     return false;
 }
 
-bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
-    if (&capsuleBody == parent) return false;
-    const CapsuleBody& capsule = static_cast<CapsuleBody&>(capsuleBody);
+void EyeBody::sightDiscInFull(const DiscBody& disc) {
+    if (&disc == parent) return;
+    const Vector2 d = disc.position - eyePoint();
+    const double dist = d.length();
+    const double bearing = wrap(std::atan2(d.y, d.x) - baseAngle());
+    const double half = halfAngle(disc.radius, dist);
+    markInterval(bearing - half, bearing + half);
+}
+
+bool EyeBody::collideWithCapsule(Body& capsule, ContactList*) {
+    sightCapsule(static_cast<const CapsuleBody&>(capsule));
+    return false;
+}
+
+void EyeBody::sightCapsule(const CapsuleBody& capsule) {
+    if (&capsule == parent) return;
     const Vector2 e = eyePoint();
     const Vector2& c = capsule.position;
-    const double base = baseDirection();
+    const double base = baseAngle();
     const Vector2 h(capsule.cosAngle * capsule.halfLength, capsule.sinAngle * capsule.halfLength);
     const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
     const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
-    if (sensorCount > 0) {
-        if (allFull() && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
-            std::isfinite(p2.y))
-            return false;
+    if (base != coneBase || coneStale) remakeCone(base);
+    if (coneUsable) {
         // Both end circles beyond the same edge: so is the whole capsule, and
         // its interval, less than a half-turn wide, lies beyond the edge.
-        updateCones();
-        const Cone& o = openCone;
         const double r = capsule.radius;
-        if (o.usable && ((o.left.cross(p1) > r && o.left.cross(p2) > r) ||
-                         (p1.cross(o.right) > r && p2.cross(o.right) > r)))
-            return false;
+        if ((coneLeft.cross(p1) > r && coneLeft.cross(p2) > r) ||
+            (p1.cross(coneRight) > r && p2.cross(coneRight) > r))
+            return;
+    } else if (lowOpen > highOpen && std::isfinite(p1.x) && std::isfinite(p1.y) &&
+               std::isfinite(p2.x) && std::isfinite(p2.y)) {
+        return;
     }
     const double d1 = p1.length();
     const double d2 = p2.length();
@@ -194,58 +205,75 @@ bool EyeBody::collideWithCapsule(Body& capsuleBody, ContactList*) {
     double hi = high + hHigh;
     if (low + hLow > hi) hi = low + hLow;
     markInterval(lo, hi);
-    return false;
 }
 
 void EyeBody::markInterval(double a, double b) {
     markCells(a, b);
+    const int low = lowOpen;
+    const int high = highOpen;
     while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
     while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
+    if (lowOpen != low || highOpen != high) coneStale = true;
 }
 
-// Walks the cells once. `shift` means the interval has been passed: it is
-// moved one turn up, where it lies beyond the field.
+// One walk over the cells. `shift` means the interval has been passed: it is
+// moved one turn up, where it lies beyond the field. The walk starts at the
+// first cell the interval reaches; the cells before it would be left alone.
 void EyeBody::markCells(double a, double b) {
     enum class State { waiting, open, shift };
-    double s = -halfField;
-    State state = a >= s ? State::waiting : (b < s ? State::shift : State::open);
-    // Wholly beyond the field, as it is or once shifted: no cell is reached.
-    if (state == State::waiting && a >= fieldEnd) return;
-    if (state == State::shift && a + fullTurn >= fieldEnd) return;
-    for (int i = 0; i < sensorCount; ++i) {
-        double& cell = sensors[static_cast<std::size_t>(i)];
+    const int n = sensorCount;
+    if (n <= 0) return;
+    const double width = cellWidth;
+    const double end = fieldEnd;
+    const double* edge = cellEdges.data();
+    double* cells = sensors.data();
+    int i = 0;
+    State state = State::open;
+    if (a >= edge[0]) {
+        state = State::waiting;
+    } else if (b < edge[0]) {
+        a += fullTurn;
+        b += fullTurn;
+        state = State::waiting;
+    }
+    if (state == State::waiting) {
+        // Wholly beyond the field: no cell is reached.
+        if (a >= end) return;
+        while (i < n && a >= edge[i + 1]) ++i;
+    }
+    for (; i < n; ++i) {
+        double& cell = cells[i];
         if (state == State::shift) {
             a += fullTurn;
             b += fullTurn;
             state = State::waiting;
         }
-        const double t = s + cellWidth;
+        const double t = edge[i + 1];
         if (state == State::waiting) {
             if (a < t) {
                 if (b > t) {
-                    cell += (t - a) / cellWidth;
+                    cell += (t - a) / width;
                     state = State::open;
                 } else {
-                    cell += (b - a) / cellWidth;
+                    cell += (b - a) / width;
                     state = State::shift;
                 }
             }
         } else if (b > t) {
             cell = 1.0;
         } else {
-            cell += (b - s) / cellWidth;
+            cell += (b - edge[i]) / width;
             state = State::shift;
         }
         if (cell > 1.0) cell = 1.0;
         // Passed and shifted a turn up beyond the field: nothing more to mark.
-        if (state == State::shift && a + fullTurn >= fieldEnd) return;
-        s = s + cellWidth;
+        if (state == State::shift && a + fullTurn >= end) return;
     }
 }
 
 void EyeBody::draw(Painter& painter) {
     const Vector2 e = eyePoint();
-    const double base = baseDirection();
+    const double base = baseAngle();
     const float ex = static_cast<float>(e.x);
     const float ey = static_cast<float>(e.y);
     painter.setPenColour(rayColour);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "model/Body.h"
+#include "model/DiscBody.h"
+
+class CapsuleBody;
 
 // A one-dimensional retina mounted on a parent body. It looks along the
 // parent's angle plus angleOffsetFromParent and splits its field of view into
@@ -13,7 +16,7 @@
 //
 // It takes part in collision dispatch only to be shown the other bodies: it
 // never makes a contact and never moves by itself.
-class EyeBody : public Body {
+class EyeBody final : public Body {
 public:
     EyeBody(Body* parent, double offsetX, double offsetY, double angleOffset, double fieldOfView,
             int cells, const std::string& name);
@@ -26,6 +29,16 @@ public:
     bool pick(const Vector2& worldPoint, Vector2& localGrab,
               const Body*& picked) const override;
     void resetSensors() override;
+    void restoreState(const StateBuffer& in) override;
+
+    // The sightings, for a caller that already knows the other body's kind:
+    // the same as handing the pair over through collide.
+    void sightDisc(const DiscBody& disc) {
+        const double dx = disc.position.x - (parent->position.x + offsetFromParent.x);
+        const double dy = disc.position.y - (parent->position.y + offsetFromParent.y);
+        if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
+    }
+    void sightCapsule(const CapsuleBody& capsule);
 
     // Adds the interval [a, b] (radians from the viewing direction, b >= a)
     // to the cells it covers.
@@ -45,38 +58,47 @@ private:
     // through the eye, coneMargin beyond the cells still below 1 (from the
     // lowest to the highest). An interval adds only to the cells it overlaps,
     // and a full cell stays full whatever is added. Cells change only through
-    // markInterval and resetSensors, which keep lowOpen and highOpen.
-    struct Cone {
-        bool usable = false;
-        Vector2 left;
-        Vector2 right;
-        // Whether the circle at `d` from the eye lies wholly beyond an edge.
-        bool clear(const Vector2& d, double radius) const {
-            return left.cross(d) > radius || d.cross(right) > radius;
+    // markInterval, resetSensors and restoreState, which keep lowOpen and
+    // highOpen and mark the cone stale.
+    //
+    // Whether the circle of `radius` at (dx, dy) from the eye point can be
+    // passed over without its sighting changing any cell.
+    bool passesOver(double dx, double dy, double radius) {
+        const double base = parent->angle + angleOffsetFromParent;
+        if (base != coneBase || coneStale) remakeCone(base);
+        if (coneUsable) {
+            return coneLeft.x * dy - coneLeft.y * dx > radius ||
+                   dx * coneRight.y - dy * coneRight.x > radius;
         }
-    };
-    Cone openCone;
+        // Full cells stay full; what is not a number would still spoil them.
+        return lowOpen > highOpen && std::isfinite(dx) && std::isfinite(dy);
+    }
+    void remakeCone(double base);
+    void sightDiscInFull(const DiscBody& disc);
+    void markCells(double a, double b);
+    void findOpenCells();
+
     int lowOpen = 0;
     int highOpen = -1;
+    bool coneStale = true;
+    bool coneUsable = false;
+    double coneBase = std::nan("");
+    Vector2 baseDirection;  // unit vector along coneBase
+    // Along the cone's edges from the eye, a little shorter than unit length.
+    Vector2 coneLeft;
+    Vector2 coneRight;
     // For each cell boundary, the turn from the viewing direction to the
     // edge just beyond it on the left and on the right.
     std::vector<Vector2> leftTurns;
     std::vector<Vector2> rightTurns;
-    // What the cones were made for.
-    double conesBase = std::nan("");
-    int conesLow = -1;
-    int conesHigh = -1;
-    void updateCones() {
-        const double base = baseDirection();
-        if (base != conesBase || lowOpen != conesLow || highOpen != conesHigh) makeCones(base);
-    }
-    void makeCones(double base);
-    Cone coneOver(const Vector2& direction, int lowCell, int highCell) const;
-    bool allFull() const { return lowOpen > highOpen; }
-    void markCells(double a, double b);
+    // The cells' boundaries as the marking walk accumulates them.
+    std::vector<double> cellEdges;
 
-    Vector2 eyePoint() const;
-    double baseDirection() const;
+    Vector2 eyePoint() const {
+        return Vector2(parent->position.x + offsetFromParent.x,
+                       parent->position.y + offsetFromParent.y);
+    }
+    double baseAngle() const { return parent->angle + angleOffsetFromParent; }
     // Half the angle subtended by a circle of `radius` whose centre is
     // `distance` away.
     static double halfAngle(double radius, double distance);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "draw/Painter.h"
+#include "model/CapsuleBody.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
 #include "model/StateBuffer.h"
@@ -24,6 +25,15 @@ constexpr double eyeAngleOffset = quarterTurn;  // the eyes look forward
 constexpr double eyeFieldOfView = 1.832595714594046;  // 7π/12
 
 constexpr std::uint32_t clockSeed = 0;
+
+// Checked for every body in the world, so written out here to be inlined.
+inline bool discsOutOfReach(const DiscBody& a, const DiscBody& b) {
+    // The slack covers the rounding of the pair test's distance and gap.
+    constexpr double slack = 1.0 + 1.0e-9;
+    const double reach = (a.radius + b.radius + contactTolerance) * slack;
+    return std::fabs(b.position.x - a.position.x) > reach ||
+           std::fabs(b.position.y - a.position.y) > reach;
+}
 
 // Looked up once: drawing runs every frame.
 const Colour discFillColour("gray");
@@ -89,21 +99,54 @@ void Agent::draw(Painter& painter) {
     painter.setPenColour(blackColour);
 }
 
-// Walls meet the discs straight away: the eyes never see a wall, and a disc
-// handed a wall would only come back to collideWithBorder.
-bool Agent::collideWithBorder(Body& border, ContactList* list) {
-    bool touched = false;
-    for (int i = 0; i < 2; ++i) {
-        if (discs[i]->collideWithBorder(border, list)) touched = true;
-    }
+// The other body is handed the agent so that it comes back through the
+// pair test for its kind, where the discs and eyes meet it directly. A body
+// of another kind hands the pair straight back, and meets the parts one by one.
+bool Agent::collide(Body& other, ContactList* list) {
+    if (handingOver) return collideParts(other, list);
+    handingOver = true;
+    const bool touched = other.collide(*this, list);
+    handingOver = false;
     return touched;
 }
 
-bool Agent::collide(Body& other, ContactList* list) {
+bool Agent::collideParts(Body& other, ContactList* list) {
     bool touched = false;
     for (int i = 0; i < 2; ++i) {
         if (discs[i]->collide(other, list)) touched = true;
         eyes[i]->collide(other, list);
+    }
+    return touched;
+}
+
+bool Agent::outOfReach(const DiscBody& a, const DiscBody& b) { return discsOutOfReach(a, b); }
+
+// As collideParts would have it: each disc hands itself to the other disc's
+// pair test, and each eye sights the other disc.
+bool Agent::collideWithDisc(Body& disc, ContactList* list) {
+    const DiscBody& other = static_cast<const DiscBody&>(disc);
+    bool touched = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!discsOutOfReach(other, *discs[i]) && disc.collideWithDisc(*discs[i], list)) touched = true;
+        eyes[i]->sightDisc(other);
+    }
+    return touched;
+}
+
+bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {
+    bool touched = false;
+    for (int i = 0; i < 2; ++i) {
+        if (capsule.collideWithDisc(*discs[i], list)) touched = true;
+        eyes[i]->sightCapsule(static_cast<const CapsuleBody&>(capsule));
+    }
+    return touched;
+}
+
+// The eyes never see a wall.
+bool Agent::collideWithBorder(Body& border, ContactList* list) {
+    bool touched = false;
+    for (int i = 0; i < 2; ++i) {
+        if (discs[i]->collideWithBorder(border, list)) touched = true;
     }
     return touched;
 }

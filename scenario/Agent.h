@@ -31,6 +31,8 @@ public:
     ~Agent() override;
 
     void draw(Painter& painter) override;
+    bool collideWithCapsule(Body& capsule, ContactList* list) override;
+    bool collideWithDisc(Body& disc, ContactList* list) override;
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;
     void integrate(double dt) override;
@@ -72,7 +74,16 @@ public:
     double cosAngle;
     std::unique_ptr<Controller> controller;
 
+    // Whether the two discs are too far apart along x or y to be within the
+    // contact tolerance: their pair test would make no contact.
+    static bool outOfReach(const DiscBody& a, const DiscBody& b);
+
 private:
+    // Set while the agent hands a pair to the other body to learn its kind.
+    bool handingOver = false;
+
+    // Each disc, then its eye, meets `other` through the generic dispatch.
+    bool collideParts(Body& other, ContactList* list);
     void updatePose();
     void fillInputs();
     // The disc's momentum along the forward direction in units of the full

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 #include "model/CapsuleBody.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
+#include "model/StateBuffer.h"
 #include "support/MockPainter.h"
 
 namespace {
@@ -226,41 +228,200 @@ TEST_F(EyeBodyTest, DrawsOneRayPerCellThenTheCellBoundaries) {
 
 }  // namespace
 
-// What the eye passes over without its trigonometry (discs clear of the cells
-// still below 1, everything once all are full) must leave the cells exactly
-// as the full sighting would: compared bit for bit with the arithmetic done
-// in full on a second eye, disc after disc, from empty cells to full ones.
-TEST(EyeBodyRejectionTest, PassingOverChangesNoCell) {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const auto wrap = [](double a) {
+namespace {
+
+// The eye's sighting done the long way, as a check on the eye's shortcuts:
+// every disc and capsule through its trigonometry, and the three-state walk
+// over every cell with the cell starts accumulated one by one.
+struct ReferenceEye {
+    static constexpr double field = 1.832595714594046;
+    static constexpr int count = 7;
+    std::vector<double> cells = std::vector<double>(count, 0.0);
+
+    static double wrap(double a) {
         while (a <= -pi) a += 2 * pi;
         while (a > pi) a -= 2 * pi;
         return a;
-    };
-    for (int round = 0; round < 20; ++round) {
+    }
+    static double half(double radius, double distance) {
+        return std::asin(std::min(1.0, radius / distance));
+    }
+
+    void mark(double a, double b) {
+        enum { waiting, open, shift } state;
+        const double width = field / count;
+        double s = -(field * 0.5);
+        state = a >= s ? waiting : (b < s ? shift : open);
+        for (int i = 0; i < count; ++i) {
+            double& cell = cells[static_cast<std::size_t>(i)];
+            if (state == shift) {
+                a += 2 * pi;
+                b += 2 * pi;
+                state = waiting;
+            }
+            const double t = s + width;
+            if (state == waiting) {
+                if (a < t) {
+                    if (b > t) {
+                        cell += (t - a) / width;
+                        state = open;
+                    } else {
+                        cell += (b - a) / width;
+                        state = shift;
+                    }
+                }
+            } else if (b > t) {
+                cell = 1.0;
+            } else {
+                cell += (b - s) / width;
+                state = shift;
+            }
+            if (cell > 1.0) cell = 1.0;
+            s = s + width;
+        }
+    }
+
+    void see(const DiscBody& disc, const Vector2& e, double base) {
+        const Vector2 d = disc.position - e;
+        const double bearing = wrap(std::atan2(d.y, d.x) - base);
+        const double h = half(disc.radius, d.length());
+        mark(bearing - h, bearing + h);
+    }
+
+    void see(const CapsuleBody& capsule, const Vector2& e, double base) {
+        const Vector2& c = capsule.position;
+        const Vector2 h(capsule.cosAngle * capsule.halfLength,
+                        capsule.sinAngle * capsule.halfLength);
+        const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
+        const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
+        const double a1 = wrap(std::atan2(p1.y, p1.x) - base);
+        const double a2 = wrap(std::atan2(p2.y, p2.x) - base);
+        double low = a1, lowDist = p1.length(), high = a2, highDist = p2.length();
+        if (a1 <= a2 && a2 - a1 >= pi) {
+            low = a2 - 2 * pi, lowDist = p2.length(), high = a1, highDist = p1.length();
+        } else if (a1 > a2 && a1 - a2 < pi) {
+            low = a2, lowDist = p2.length(), high = a1, highDist = p1.length();
+        } else if (a1 > a2) {
+            low = a1 - 2 * pi, lowDist = p1.length(), high = a2, highDist = p2.length();
+        }
+        const double hLow = half(capsule.radius, lowDist);
+        const double hHigh = half(capsule.radius, highDist);
+        mark(std::min(low - hLow, high - hHigh), std::max(high + hHigh, low + hLow));
+    }
+};
+
+}  // namespace
+
+TEST(EyeBodyMarkingTest, MarksAsTheCellByCellWalk) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DiscBody parent(0.1, 0.0, 0.0, "", 0, 0.0, 0.1, blackColour, transparentColour);
+    EyeBody eye(&parent, 0.0, 0.0, pi / 2, ReferenceEye::field, ReferenceEye::count, "");
+    // The cell starts, for intervals that begin or end exactly on one.
+    std::vector<double> edges{-(ReferenceEye::field * 0.5)};
+    for (int i = 0; i < ReferenceEye::count; ++i)
+        edges.push_back(edges.back() + ReferenceEye::field / ReferenceEye::count);
+    const auto anEdge = [&] { return edges[static_cast<std::size_t>(unit(random) * edges.size())]; };
+    for (int round = 0; round < 200; ++round) {
+        ReferenceEye reference;
+        eye.clearContacts();
+        for (int i = 0; i < 12; ++i) {
+            double a = 4 * pi * unit(random) - 2 * pi;
+            double b = a + pi * unit(random) * unit(random);
+            switch (i % 4) {
+                case 1: a = anEdge(); b = std::max(a, b); break;
+                case 2: b = anEdge(); a = std::min(a, b); break;
+                case 3: a = anEdge(); b = i % 8 == 3 ? a : anEdge(); if (b < a) std::swap(a, b); break;
+                default: break;
+            }
+            reference.mark(a, b);
+            eye.markInterval(a, b);
+            ASSERT_EQ(eye.sensors, reference.cells) << "round " << round << " from " << a << " to " << b;
+        }
+    }
+}
+
+// What the eye passes over without its trigonometry (bodies clear of the
+// cells still below 1, everything once all are full) must leave the cells
+// exactly as the full sighting would, compared bit for bit body after body
+// from empty cells to full ones. Besides bodies anywhere, discs are laid with
+// their rim a hair either side of a cell boundary, large and near ones too,
+// whose centres lie well outside the cells they reach.
+TEST(EyeBodyRejectionTest, PassingOverChangesNoCell) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double width = ReferenceEye::field / ReferenceEye::count;
+    for (int round = 0; round < 40; ++round) {
         DiscBody parent(0.1, 10 * unit(random), 10 * unit(random), "", 0, 0.0, 0.1, blackColour,
                         transparentColour);
         parent.angle = 2 * pi * unit(random);
-        EyeBody eye(&parent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
-        EyeBody full(&parent, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+        const Vector2 offset = round % 4 == 0 ? Vector2(0.05, -0.02) : Vector2(0, 0);
+        EyeBody eye(&parent, offset.x, offset.y, pi / 2, ReferenceEye::field,
+                    ReferenceEye::count, "");
+        ReferenceEye reference;
+        const Vector2 e = parent.position + offset;
         const double base = parent.angle + pi / 2;
-        // Sparse rounds keep cells open longer; close discs cover more.
+        // Sparse rounds keep cells open longer; close bodies cover more.
         const double reach = round % 2 == 0 ? 30.0 : 3.0;
-        for (int i = 0; i < 400; ++i) {
-            const double radius = 0.05 + 0.3 * unit(random);
-            const double distance = reach * unit(random);
-            const double direction = 2 * pi * unit(random);
-            const DiscBody disc(radius, parent.position.x + distance * std::cos(direction),
-                                parent.position.y + distance * std::sin(direction), "", 0, 0.0,
-                                0.5, blackColour, transparentColour);
-            const Vector2 d = disc.position - parent.position;
-            const double bearing = wrap(std::atan2(d.y, d.x) - base);
-            const double half = std::asin(std::min(1.0, radius / d.length()));
-            full.markInterval(bearing - half, bearing + half);
-            eye.collideWithDisc(const_cast<DiscBody&>(disc), nullptr);
-            ASSERT_EQ(eye.sensors, full.sensors) << "round " << round << " disc " << i;
+        for (int i = 0; i < 600; ++i) {
+            if (i % 10 == 9) {
+                const CapsuleBody capsule(0.5 * unit(random), 0.02 + 0.2 * unit(random),
+                                          e.x + reach * (unit(random) - 0.5),
+                                          e.y + reach * (unit(random) - 0.5), 2 * pi * unit(random),
+                                          "", 0, 0, 0.5, blackColour, whiteColour);
+                reference.see(capsule, e, base);
+                eye.collideWithCapsule(const_cast<CapsuleBody&>(capsule), nullptr);
+            } else {
+                double radius = 0.05 + 0.3 * unit(random);
+                double distance = reach * unit(random);
+                double direction = 2 * pi * unit(random);
+                if (i % 2 == 1) {
+                    // Grazing a boundary from either side: the rim's angle is
+                    // the boundary's, give or take about the rejection margin.
+                    radius = 0.05 + 2.0 * unit(random);
+                    distance = radius * (1.0 + std::pow(10.0, -12.0 * unit(random)));
+                    if (i % 6 == 1) distance = radius + reach * unit(random);
+                    // Mostly just outside the cells still open, where the
+                    // eye draws the line.
+                    int low = 0, high = ReferenceEye::count - 1;
+                    while (low <= high && reference.cells[static_cast<std::size_t>(low)] >= 1.0) ++low;
+                    while (high >= low && reference.cells[static_cast<std::size_t>(high)] >= 1.0) --high;
+                    const bool outside = unit(random) < 0.7;
+                    const bool upper = unit(random) < 0.5;
+                    const int k = outside ? (upper ? high + 1 : low) : static_cast<int>(8 * unit(random));
+                    const double boundary = -(ReferenceEye::field * 0.5) + k * width;
+                    const double side =
+                        outside ? (upper ? 1.0 : -1.0) : (unit(random) < 0.5 ? -1.0 : 1.0);
+                    const double nudge = (unit(random) - 0.5) * 4e-6 * std::pow(10.0, -4 * unit(random));
+                    direction = base + boundary +
+                                side * (std::asin(std::min(1.0, radius / distance)) + nudge);
+                }
+                const DiscBody disc(radius, e.x + distance * std::cos(direction),
+                                    e.y + distance * std::sin(direction), "", 0, 0.0, 0.5,
+                                    blackColour, transparentColour);
+                reference.see(disc, e, base);
+                eye.collideWithDisc(const_cast<DiscBody&>(disc), nullptr);
+            }
+            ASSERT_EQ(eye.sensors, reference.cells) << "round " << round << " body " << i;
         }
         EXPECT_THAT(eye.sensors, testing::Each(1.0)) << "round " << round;
     }
+}
+
+// Saved cells come back with what the eye knows about them: restoring a
+// state whose cells are full lets the eye pass over what only they would see.
+TEST(EyeBodyRejectionTest, RestoredCellsAreSeenAsTheyAre) {
+    DiscBody parent(0.1, 0.0, 0.0, "", 0, 0.0, 0.1, blackColour, transparentColour);
+    EyeBody eye(&parent, 0.0, 0.0, pi / 2, ReferenceEye::field, ReferenceEye::count, "");
+    StateBuffer saved;
+    eye.saveState(saved);
+    DiscBody wall(0.5, 0.0, 0.6, "", 0, 0.0, 0.5, blackColour, transparentColour);
+    eye.collideWithDisc(wall, nullptr);
+    ASSERT_THAT(eye.sensors, testing::Each(1.0));
+    // Back to empty cells: a small disc straight ahead is seen again.
+    eye.restoreState(saved);
+    DiscBody ahead(0.05, 0.0, 2.0, "", 0, 0.0, 0.5, blackColour, transparentColour);
+    eye.collideWithDisc(ahead, nullptr);
+    EXPECT_GT(eye.sensors[3], 0.0);
+    EXPECT_EQ(eye.sensors[0], 0.0);
 }

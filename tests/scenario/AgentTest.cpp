@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "draw/Painter.h"
 #include "model/BorderBody.h"
+#include "model/CapsuleBody.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
 #include "scenario/Agent.h"
@@ -333,4 +335,104 @@ TEST(AgentTest, DrawsEyesDiscsDrivesThenTheAxis) {
     EXPECT_EQ(painter.calls, expected.calls);
     // Each eye draws 7 rays and 8 cell borders, each disc a circle.
     EXPECT_EQ(painter.calls.size(), 1u + 2 * (2 + 7 + 8 + 3 + 1) + 4);
+}
+
+// The agent's shortcut past the disc pair test: whatever it rules out of
+// reach, the pair test finds no contact for, right up to the tolerance and
+// far from the origin, where the centres' difference is coarse.
+TEST(AgentTest, DiscsRuledOutOfReachMakeNoContact) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int ruledOut = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double r1 = 0.01 + unit(random);
+        const double r2 = i % 3 == 0 ? r1 : 0.01 + unit(random);
+        const double origin = i % 4 == 0 ? 1e6 * unit(random) : 3 * unit(random);
+        // The pair test's boundary and the shortcut's, a few rounding steps
+        // either side of each.
+        const double sum = r1 + r2 + contactTolerance;
+        const double boundary = (i % 2 == 0 ? sum : sum * (1.0 + 1.0e-9)) *
+                                (1.0 + (unit(random) - 0.5) * 1.0e-14);
+        const double direction = i % 5 == 0 ? 2 * 3.141592653589793 * unit(random)
+                                            : 3.141592653589793 / 2 * std::floor(4 * unit(random));
+        const DiscBody a(r1, origin, origin, "", 0, 0.0, 0.5, blackColour, transparentColour);
+        DiscBody b(r2, origin + boundary * std::cos(direction),
+                   origin + boundary * std::sin(direction), "", 0, 0.0, 0.5, blackColour,
+                   transparentColour);
+        if (!Agent::outOfReach(a, b)) continue;
+        ++ruledOut;
+        ASSERT_FALSE(b.collideWithDisc(const_cast<DiscBody&>(a), nullptr))
+            << "radii " << r1 << ", " << r2 << " at " << boundary;
+    }
+    EXPECT_GT(ruledOut, 1000);  // the shortcut was put to the test near its edge
+}
+
+// However a pair reaches the agent (from either side, for each kind of
+// body), the contacts, their order and what the eyes see are those of its
+// discs and eyes handed the pair one after the other.
+TEST(AgentTest, PairsMeetTheDiscsAndEyesAsIfHandedToEachInTurn) {
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Agent agent = makeAgent(idle);
+    Agent parts = makeAgent(idle);
+    agent.placeAt(2.0, 1.0, 0.7);
+    parts.placeAt(2.0, 1.0, 0.7);
+    std::vector<std::unique_ptr<Body>> others;
+    for (int i = 0; i < 300; ++i) {
+        // Around the right disc, many within touching distance.
+        const Vector2 c = agent.rightDisc().position;
+        const double distance = i % 2 == 0 ? 0.2 + 0.01 * (unit(random) - 0.5) : 3 * unit(random);
+        const double direction = 2 * 3.141592653589793 * unit(random);
+        const double x = c.x + distance * std::cos(direction);
+        const double y = c.y + distance * std::sin(direction);
+        if (i % 10 == 3) {
+            others.push_back(std::make_unique<CapsuleBody>(0.3, 0.05, x, y, 6 * unit(random), "", 0,
+                                                           0, 0.5, blackColour, whiteColour));
+        } else if (i % 10 == 7) {
+            others.push_back(std::make_unique<BorderBody>(x, y, std::cos(direction),
+                                                          std::sin(direction), "border"));
+        } else {
+            others.push_back(std::make_unique<DiscBody>(0.1, x, y, "", 0, 0.0, 0.5, blackColour,
+                                                        transparentColour));
+        }
+    }
+    ContactList viaAgent;
+    ContactList viaParts;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        Body& other = *others[i];
+        const bool agentFirst = i % 3 != 0;
+        const bool touched = agentFirst ? agent.collide(other, &viaAgent)
+                                        : other.collide(agent, &viaAgent);
+        bool partsTouched = false;
+        for (int k = 0; k < 2; ++k) {
+            Body& disc = k == 0 ? static_cast<Body&>(parts.leftDisc()) : parts.rightDisc();
+            Body& eye = k == 0 ? static_cast<Body&>(parts.leftEye()) : parts.rightEye();
+            if (disc.collide(other, &viaParts)) partsTouched = true;
+            eye.collide(other, &viaParts);
+        }
+        ASSERT_EQ(touched, partsTouched) << "body " << i;
+        ASSERT_EQ(viaAgent.size(), viaParts.size()) << "body " << i;
+        ASSERT_EQ(agent.leftEye().sensors, parts.leftEye().sensors) << "body " << i;
+        ASSERT_EQ(agent.rightEye().sensors, parts.rightEye().sensors) << "body " << i;
+    }
+    ASSERT_GT(viaAgent.size(), 10u);
+    // The same points in the same order: the agent's discs stand for the
+    // other agent's, everything else is the same body.
+    const auto same = [&](const Body* a, const Body* p) {
+        if (a == &agent.leftDisc()) return p == &parts.leftDisc();
+        if (a == &agent.rightDisc()) return p == &parts.rightDisc();
+        return a == p;
+    };
+    for (std::size_t i = 0; i < viaAgent.size(); ++i) {
+        const ContactPair& a = viaAgent[i];
+        const ContactPair& p = viaParts[i];
+        EXPECT_EQ(a.overlap, p.overlap) << "pair " << i;
+        EXPECT_EQ(a.twoSided, p.twoSided) << "pair " << i;
+        for (const auto& [pa, pp] : {std::pair(&a.first, &p.first), std::pair(&a.second, &p.second)}) {
+            EXPECT_TRUE(same(pa->owner, pp->owner)) << "pair " << i;
+            EXPECT_EQ(pa->arm, pp->arm) << "pair " << i;
+            EXPECT_EQ(pa->normal, pp->normal) << "pair " << i;
+            EXPECT_EQ(pa->cell, pp->cell) << "pair " << i;
+        }
+    }
 }

@@ -220,6 +220,11 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
     createMenus();
     SetClientSize(pictureWidth, pictureHeight + pictureMargin);
     layOutPicture();
+    // Nothing in the window takes the keyboard by itself (the tools do not),
+    // and GTK then hands a key to no window at all: the arrows only move the
+    // focus and never reach onKey. The client area takes it instead.
+    SetCanFocus(true);
+    SetFocus();
 
     Bind(wxEVT_TIMER, &ZelkanMainFrame::onReadoutTimer, this, readoutTimer.GetId());
     simulationThread.Create();
@@ -538,13 +543,23 @@ void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) {
     if (paused()) simulationThread.stepOnce();
 }
 
+// With the keyboard on the client area the input method takes a plain
+// Space as text before GTK looks at the menu keys: both keys are caught here.
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    if (event.GetModifiers() == wxMOD_NONE && event.GetKeyCode() == WXK_RIGHT) {
-        wxCommandEvent step(wxEVT_MENU, idStepWhilePaused);
-        onStepWhilePaused(step);
+    if (event.GetModifiers() != wxMOD_NONE) {
+        event.Skip();
         return;
     }
-    event.Skip();
+    switch (event.GetKeyCode()) {
+    case WXK_SPACE:
+        togglePause();
+        return;
+    case WXK_RIGHT:
+        if (paused()) simulationThread.stepOnce();
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 void ZelkanMainFrame::resetScene() {

@@ -46,12 +46,8 @@ protected:
         frame->ProcessWindowEvent(event);
     }
 
-    // Space is the key of command 121; the Right arrow reaches the window.
+    // A key as the window sees it where it has the keyboard.
     void key(int code) {
-        if (code == WXK_SPACE) {
-            command(121);
-            return;
-        }
         wxKeyEvent event(wxEVT_CHAR_HOOK);
         event.m_keyCode = code;
         event.SetEventObject(frame);
@@ -384,7 +380,7 @@ TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowStep
     EXPECT_TRUE(bar->IsChecked(105));
 
     // Paused from the menu, Space resumes the speed chosen before; so does
-    // it for maximum speed.
+    // it for maximum speed, and so does its menu item.
     command(108);
     command(101);
     key(WXK_SPACE);
@@ -393,6 +389,16 @@ TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowStep
     EXPECT_TRUE(bar->IsChecked(108));
     key(WXK_SPACE);
     EXPECT_TRUE(thread.stepByStep);
+    command(121);
+    EXPECT_FALSE(thread.stepByStep);
+    EXPECT_TRUE(bar->IsChecked(108));
+}
+
+// Without a control that takes the keyboard, GTK hands the keys to no window
+// and the arrows never reach the frame.
+TEST_F(ZelkanMainFrameTest, TheWindowTakesTheKeyboard) {
+    start(true);
+    EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == frame; }, patience));
 }
 
 TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh) {

@@ -114,6 +114,27 @@ picture_still() {
     same_pictures "$work/still-probe.png" "$1"
 }
 
+# The picture with the step counter (status field 0) below it.
+counted_picture() {
+    picture "$work/counted-part.png"
+    convert "$work/screen.png" -crop "100x20+${winX}+$((winY + winH - 21))" +repage "$work/counter-part.png"
+    convert "$work/counted-part.png" "$work/counter-part.png" -append "$1"
+}
+counted_picture_differs() {
+    counted_picture "$2"
+    ! same_pictures "$1" "$2"
+}
+counted_picture_still() {
+    counted_picture "$work/still-probe.png"
+    sleep 0.2
+    counted_picture "$1"
+    same_pictures "$work/still-probe.png" "$1"
+}
+counted_picture_is() {
+    counted_picture "$work/counted-now.png"
+    same_pictures "$1" "$work/counted-now.png"
+}
+
 # Windows of the program on the screen: the main window, and a menu or a
 # dialog while one is open.
 program_windows() {
@@ -271,8 +292,23 @@ for n in 1 2 3; do
     previous="$work/step$n.png"
 done
 
+# --- Alt+S, Alt+D, Alt+C and Alt+H open the four menus, from left to right ---
+last_menu_x=-1
+for letter in s d c h; do
+    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+    xdotool key "alt+$letter"
+    wait_for $patience menu_open || { fail "Alt+$letter opened no menu"; continue; }
+    popup=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$wid" | head -1)
+    menu_x=$(xwininfo -id "$popup" | awk '/Absolute upper-left X/ {print $4}')
+    [ "$menu_x" -gt "$last_menu_x" ] ||
+        fail "Alt+$letter: its menu (x $menu_x) is not right of the one before (x $last_menu_x)"
+    last_menu_x=$menu_x
+    xdotool key Escape
+    wait_for $patience menu_closed || fail "Alt+$letter: the menu did not close"
+done
+
 # --- the same by key: Space resumes the speed chosen before, Space pauses,
-# and the Step tool steps while paused ---
+# and the Right arrow steps while paused ---
 xdotool windowactivate --sync "$wid" >/dev/null 2>&1
 xdotool key space
 wait_for $patience picture_differs "$previous" "$work/resumed.png" || fail "Space did not resume"
@@ -281,15 +317,32 @@ xdotool key space
 wait_for $patience picture_still "$work/paused.png" || fail "Space did not pause"
 previous="$work/paused.png"
 for n in 1 2; do
-    press_step
-    wait_for $patience picture_differs "$previous" "$work/right$n.png" || fail "Step $n did not step while paused"
+    xdotool key Right
+    wait_for $patience picture_differs "$previous" "$work/right$n.png" || fail "Right arrow $n did not step while paused"
     previous="$work/right$n.png"
 done
 sleep 1
 picture "$work/right-still.png"
 same_pictures "$previous" "$work/right-still.png" || fail "picture changed after the steps while paused"
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+
+# One press, one step: from the start (Ctrl+R keeps the pause), the Right
+# arrow gives the same picture and step counter as one press of the Step tool.
+counted_picture "$work/before-reset.png"
+xdotool key ctrl+r
+wait_for $patience counted_picture_differs "$work/before-reset.png" "$work/zero.png" || fail "Ctrl+R did not reset while paused"
+wait_for $patience counted_picture_still "$work/zero.png" || fail "not paused after Ctrl+R"
+xdotool key Right
+wait_for $patience counted_picture_differs "$work/zero.png" "$work/one-by-key.png" || fail "Right arrow did not step after the reset"
+wait_for $patience counted_picture_still "$work/one-by-key.png" || fail "still stepping after one Right arrow"
+xdotool key ctrl+r
+wait_for $patience counted_picture_is "$work/zero.png" || fail "the second reset did not bring back the start"
+press_step
+wait_for $patience counted_picture_is "$work/one-by-key.png" ||
+    fail "one Right arrow and one Step press did not lead to the same step"
+xdotool key Right
+wait_for $patience counted_picture_differs "$work/one-by-key.png" "$work/two.png" || fail "Right arrow did not step after the Step tool"
 xdotool key space
+wait_for 3000 counted_picture_differs "$work/two.png" "$work/resumed3.png" || fail "Space did not resume after the steps"
 
 # --- dragging a free disc moves it ---
 choose_speed 3
@@ -396,12 +449,12 @@ if [ -s "$work/scene.png" ] && [ -s "$work/scene.svg" ]; then
             -format '%[fx:mean*w*h] %[fx:w*h]' info: >"$work/unmatched.txt"
         local ink
         ink=$(convert "$work/ink-a.png" -format '%[fx:mean*w*h]' info:)
-        awk -v ink="$ink" '{ printf "%.4f", ink > 0 ? $1 / ink : 1 }' "$work/unmatched.txt"
+        awk -v ink="$ink" '{ printf "%.4f", (ink > 0 ? $1 / ink : 1) }' "$work/unmatched.txt"
     }
     for pair in "svg.png scene.png" "scene.png svg.png"; do
         read -r a b <<<"$pair"
         fraction=$(unmatched "$work/$a" "$work/$b")
-        awk -v f="$fraction" 'BEGIN { exit !(f < 0.02) }' ||
+        awk -v f="$fraction" 'BEGIN { exit !(f != "" && f + 0 < 0.02) }' ||
             fail "the SVG does not look like the window's picture: $fraction of $a's ink is not in $b"
     done
 fi

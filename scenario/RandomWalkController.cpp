@@ -1,7 +1,5 @@
 #include "scenario/RandomWalkController.h"
 
-#include <ctime>
-
 #include "model/StateBuffer.h"
 
 namespace {
@@ -10,14 +8,16 @@ constexpr float drawScale = 3.0518509447574615e-05f;
 constexpr float stepCentre = 0.5f;
 constexpr float stepWidth = 0.1f;
 
-std::uint32_t effectiveSeed(std::uint32_t seed) {
-    return seed != 0 ? seed : static_cast<std::uint32_t>(std::time(nullptr));
+std::uint32_t effectiveSeed(std::uint32_t seed, const RandomWalkController::Clock& clock) {
+    return seed != 0 ? seed : static_cast<std::uint32_t>(clock());
 }
 }  // namespace
 
+std::time_t RandomWalkController::systemClock() { return std::time(nullptr); }
+
 RandomWalkController::RandomWalkController(int inputCount_, int outputCount_,
-                                           std::uint32_t seed)
-    : Controller(inputCount_, outputCount_), random(effectiveSeed(seed)) {
+                                           std::uint32_t seed, const Clock& clock)
+    : Controller(inputCount_, outputCount_), random(effectiveSeed(seed, clock)) {
     for (float& output : outputs) output = uniform();
 }
 

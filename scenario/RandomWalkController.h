@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 
 #include "scenario/ClassicRandom.h"
 #include "scenario/Controller.h"
@@ -9,8 +11,14 @@
 // are ignored.
 class RandomWalkController : public Controller {
 public:
-    // Seed 0 seeds from the clock; any other seed is used as it is.
-    RandomWalkController(int inputCount, int outputCount, std::uint32_t seed);
+    // Seconds since the epoch; read only for seed 0, once, when the walk is made.
+    using Clock = std::function<std::time_t()>;
+    static std::time_t systemClock();
+
+    // Seed 0 seeds from the clock: the seed is then its seconds since the
+    // epoch modulo 2^32. Any other seed is used as it is.
+    RandomWalkController(int inputCount, int outputCount, std::uint32_t seed,
+                         const Clock& clock = systemClock);
 
     void compute() override;
     void saveState(StateBuffer& out) const override;

@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,6 +167,47 @@ TEST(ContactSolverRandomTest, UniqueSolutionsMatchAnEnumerationOfClampedSets) {
             << "\nenumeration: " << solutions.front().transpose();
     }
     EXPECT_GT(compared, 400);
+}
+
+// Four contacts on a body of unit mass and inertia, which has three freedoms:
+// the set is redundant. Along the way a row joins the clamped set at zero
+// force, and the next force direction gives it a residue of rounding, about
+// -1e-15. Taken for a real decrease, that residue blocks every step at length
+// zero, the row is dropped and the drive gives up to the inexact fallback.
+TEST(ContactSolverRandomTest, AClampedRowAtZeroForceIgnoresARoundingResidueInItsDirection) {
+    struct Case {
+        double j[4][3];  // each contact's normal and lever on the body's three freedoms
+        double b[4];
+    };
+    const Case cases[] = {
+        {{{0.5, 0, 0}, {0, -0.5, 1}, {1, 0.5, 0.5}, {-1, -1, -1}}, {-0.5, 0, -1, -1}},
+        {{{-1, 1, 0.5}, {0, 0, 1}, {0.5, 0.5, -1}, {1, -0.5, -0.5}}, {-0.5, -1, 0.5, -1}},
+    };
+    for (const Case& c : cases) {
+        MatrixXd j(4, 3);
+        RandomContacts problem{MatrixXd(4, 4), VectorXd(4)};
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 3; ++k) j(row, k) = c.j[row][k];
+            problem.b(row) = c.b[row];
+        }
+        problem.a = j * j.transpose();
+        SCOPED_TRACE(testing::Message() << "A =\n" << problem.a << "\nb = " << problem.b.transpose());
+
+        bool usedFallback = false;
+        const VectorXd f = solveWithSolver(problem, usedFallback);
+        EXPECT_FALSE(usedFallback);
+        const VectorXd velocity = problem.a * f + problem.b;
+        for (Eigen::Index i = 0; i < f.size(); ++i) {
+            EXPECT_GE(f(i), -1.0e-12) << "row " << i;
+            EXPECT_GE(velocity(i), -1.0e-9) << "row " << i;
+            EXPECT_LE(std::fabs(f(i) * velocity(i)), 1.0e-9) << "row " << i;
+        }
+        const std::vector<VectorXd> solutions = enumerateSolutions(problem);
+        ASSERT_FALSE(solutions.empty());
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const VectorXd& solution : solutions) nearest = std::min(nearest, (f - solution).norm());
+        EXPECT_LT(nearest, 1.0e-9 * (1.0 + f.norm())) << "solver: " << f.transpose();
+    }
 }
 
 }  // namespace

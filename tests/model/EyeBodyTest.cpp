@@ -157,6 +157,66 @@ TEST_F(EyeBodyTest, AnEyeInsideWhatItSeesIsBlocked) {
     expectCells({1, 1, 1, 1, 1, 1, 1});
 }
 
+// Large, near objects whose centre lies well outside the field (or outside
+// the cells still open) while their rim reaches a little way into the edge
+// cell: whatever the eye passes over cheaply, these it must see.
+TEST_F(EyeBodyTest, ANearObjectCentredOutsideTheFieldIsSeenWhereItsRimReachesIn) {
+    struct Case {
+        const char* what;
+        bool capsule;     // a capsule pointing at the eye, its near cap as the disc
+        double radius;
+        double distance;  // of the centre, or of the near cap's centre
+        int side;         // +1: past the counter-clockwise edge, -1: past the clockwise one
+        double reach;     // degrees the rim reaches into the edge cell
+        bool outerCellsFull;  // cells 0 and 6 already full: the edge cells are 1 and 5
+    };
+    const Case cases[] = {
+        {"disc almost touching the eye, left", false, 0.5, 0.6, +1, 1.0, false},
+        {"disc almost touching the eye, right", false, 0.5, 0.6, -1, 1.0, false},
+        {"near disc, barely in, left", false, 0.3, 1.0, +1, 0.01, false},
+        {"near disc, barely in, right", false, 0.3, 1.0, -1, 0.01, false},
+        {"near disc past the full cells, left", false, 0.4, 0.7, +1, 2.0, true},
+        {"near disc past the full cells, right", false, 0.4, 0.7, -1, 2.0, true},
+        {"capsule end on, left", true, 0.3, 0.5, +1, 1.5, false},
+        {"capsule end on, right", true, 0.3, 0.5, -1, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eye.clearContacts();
+        std::vector<double> expected(7, 0.0);
+        double edge = 52.5;
+        if (c.outerCellsFull) {
+            // Twice: a boundary rounded the wrong way must not leave them just short of full.
+            for (int i = 0; i < 2; ++i) {
+                eye.markInterval(-60 * degree, -37.5 * degree);
+                eye.markInterval(37.5 * degree, 60 * degree);
+            }
+            expected[0] = expected[6] = 1.0;
+            expectCells(expected);
+            edge = 37.5;
+        }
+        const double half = std::asin(c.radius / c.distance) / degree;
+        ASSERT_GT(half, 2 * c.reach) << "the centre must lie clear of the edge";
+        const double bearing = c.side * (edge + half - c.reach) * degree;
+        const Vector2 towards(-std::sin(bearing), std::cos(bearing));
+        if (c.capsule) {
+            const double halfLength = 0.5;
+            const Vector2 centre = towards * (c.distance + halfLength);
+            CapsuleBody capsule(halfLength, c.radius, centre.x, centre.y, bearing + pi / 2, "", 0,
+                                0, 0.5, blackColour, whiteColour);
+            eye.collide(capsule, nullptr);
+        } else {
+            const Vector2 centre = towards * c.distance;
+            DiscBody disc(c.radius, centre.x, centre.y, "", 0, 0.0, 0.5, blackColour,
+                          transparentColour);
+            eye.collide(disc, nullptr);
+        }
+        const int edgeCell = (c.side > 0 ? 6 : 0) - (c.outerCellsFull ? c.side : 0);
+        expected[static_cast<std::size_t>(edgeCell)] = c.reach / 15.0;
+        expectCells(expected);
+    }
+}
+
 TEST_F(EyeBodyTest, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
     auto disc = discAhead(5 * degree);
     CapsuleBody capsule(0.5, 0.1, 0.0, 2.0, pi / 2, "", 0, 0, 0.5, blackColour, whiteColour);

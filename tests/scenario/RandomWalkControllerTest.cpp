@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "scenario/ClassicRandom.h"
@@ -9,7 +11,22 @@
 
 namespace {
 constexpr float maxStep = 0.05f + 1e-7f;  // 0.1 * (1 - 0.5) in single precision
+
+// The starting outputs and those of the next steps.
+std::vector<std::vector<float>> walk(RandomWalkController& controller) {
+    std::vector<std::vector<float>> outputs{controller.outputs};
+    for (int step = 0; step < 50; ++step) {
+        controller.compute();
+        outputs.push_back(controller.outputs);
+    }
+    return outputs;
 }
+
+std::vector<std::vector<float>> walk(std::uint32_t seed, std::time_t now) {
+    RandomWalkController controller(35, 5, seed, [now] { return now; });
+    return walk(controller);
+}
+}  // namespace
 
 TEST(ClassicRandomTest, FollowsTheClassicSequenceAndStaysWithinFifteenBits) {
     ClassicRandom random(1);
@@ -99,4 +116,34 @@ TEST(RandomWalkControllerTest, SeedZeroStillGivesOutputsInRange) {
         EXPECT_GE(v, 0.0f);
         EXPECT_LE(v, 1.0f);
     }
+}
+
+TEST(RandomWalkControllerTest, SeedZeroSeedsWithTheClocksSecondsModuloTwoToThe32) {
+    const std::time_t now = 1781604000;  // a second in December 2026
+    EXPECT_EQ(walk(0, now), walk(0, now));
+    EXPECT_NE(walk(0, now), walk(0, now + 1));
+    EXPECT_EQ(walk(0, now), walk(1781604000u, 0));
+    EXPECT_EQ(walk(0, std::time_t{4294967296} + 5), walk(5u, 0));
+
+    int reads = 0;
+    const auto counted = [&reads] {
+        ++reads;
+        return std::time_t{7};
+    };
+    RandomWalkController seeded(35, 5, 9, counted);
+    EXPECT_EQ(reads, 0) << "a given seed must not read the clock";
+    RandomWalkController fromClock(35, 5, 0, counted);
+    EXPECT_EQ(reads, 1);
+}
+
+TEST(RandomWalkControllerTest, WithoutAnInjectedClockSeedZeroReadsTheSystemClock) {
+    const std::time_t before = std::time(nullptr);
+    RandomWalkController controller(35, 5, 0);
+    const std::time_t after = std::time(nullptr);
+    const auto outputs = walk(controller);
+    bool matched = false;
+    for (std::time_t second = before; second <= after && !matched; ++second) {
+        matched = outputs == walk(static_cast<std::uint32_t>(second), 0);
+    }
+    EXPECT_TRUE(matched) << "not seeded with any second from " << before << " to " << after;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Two doubles, x then y: positions, velocities, forces, normals and offsets.
 struct Vector2 {
     double x = 0.0;
@@ -20,8 +22,19 @@ struct Vector2 {
     double dot(const Vector2& o) const { return x * o.x + y * o.y; }
     // Scalar cross product a.x * b.y - a.y * b.x.
     double cross(const Vector2& o) const { return x * o.y - y * o.x; }
-    // Overflow-safe: never squares the larger component.
-    double length() const;
+    // Overflow-safe: never squares the larger component. Inline: the pair
+    // tests and the eyes' sightings call it for every body.
+    double length() const {
+        const double a = std::fabs(x);
+        const double b = std::fabs(y);
+        if (a > b) {
+            const double q = b / a;
+            return a * std::sqrt(q * q + 1.0);
+        }
+        if (b == 0.0) return 0.0;
+        const double q = a / b;
+        return b * std::sqrt(q * q + 1.0);
+    }
 };
 
 inline Vector2 operator*(double k, const Vector2& v) { return Vector2(v.x * k, v.y * k); }

@@ -45,6 +45,19 @@ Vector2 coneDirection(double angle) {
         default: return Vector2(s, -c);
     }
 }
+// Into (-π, π].
+inline double wrap(double a) {
+    while (a <= -pi) a += fullTurn;
+    while (a > pi) a -= fullTurn;
+    return a;
+}
+
+// Half the angle subtended by a circle of `radius` whose centre is `distance`
+// away. From inside the circle (radius over distance above 1) the circle is
+// taken to cover a half-plane, as when seen tangentially, rather than no angle.
+inline double halfAngle(double radius, double distance) {
+    return std::asin(std::min(1.0, radius / distance));
+}
 }  // namespace
 
 EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffset,
@@ -77,18 +90,6 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
     findOpenCells();
 }
 
-double EyeBody::wrap(double a) {
-    while (a <= -pi) a += fullTurn;
-    while (a > pi) a -= fullTurn;
-    return a;
-}
-
-// From inside the circle (radius over distance above 1) the circle is taken
-// to cover a half-plane, as when seen tangentially, rather than no angle.
-double EyeBody::halfAngle(double radius, double distance) {
-    return std::asin(std::min(1.0, radius / distance));
-}
-
 bool EyeBody::collide(Body& other, ContactList* list) {
     // Two eyes would hand the pair back and forth for ever.
     if (handingOver) return false;
@@ -117,15 +118,15 @@ void EyeBody::findOpenCells() {
     highOpen = sensorCount - 1;
     while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
     while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
-    coneStale = true;
+    coneBase = std::nan("");
 }
 
 void EyeBody::remakeCone(double base) {
-    if (!(base == coneBase)) {
-        coneBase = base;
+    if (!(base == directionBase)) {
+        directionBase = base;
         baseDirection = coneDirection(base);
     }
-    coneStale = false;
+    coneBase = base;
     coneUsable = false;
     if (lowOpen > highOpen) return;
     // Beyond a cone edge lies a half-turn of directions starting at the edge;
@@ -168,7 +169,7 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
     const Vector2 h(capsule.cosAngle * capsule.halfLength, capsule.sinAngle * capsule.halfLength);
     const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
     const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
-    if (base != coneBase || coneStale) remakeCone(base);
+    if (!(base == coneBase)) remakeCone(base);
     if (coneUsable) {
         // Both end circles beyond the same edge: so is the whole capsule, and
         // its interval, less than a half-turn wide, lies beyond the edge.
@@ -208,25 +209,26 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
 }
 
 void EyeBody::markInterval(double a, double b) {
-    markCells(a, b);
+    if (!markCells(a, b)) return;
     const int low = lowOpen;
     const int high = highOpen;
     while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
     while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
-    if (lowOpen != low || highOpen != high) coneStale = true;
+    if (lowOpen != low || highOpen != high) coneBase = std::nan("");
 }
 
 // One walk over the cells. `shift` means the interval has been passed: it is
 // moved one turn up, where it lies beyond the field. The walk starts at the
 // first cell the interval reaches; the cells before it would be left alone.
-void EyeBody::markCells(double a, double b) {
+bool EyeBody::markCells(double a, double b) {
     enum class State { waiting, open, shift };
     const int n = sensorCount;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     const double width = cellWidth;
     const double end = fieldEnd;
     const double* edge = cellEdges.data();
     double* cells = sensors.data();
+    bool filled = false;
     int i = 0;
     State state = State::open;
     if (a >= edge[0]) {
@@ -238,7 +240,10 @@ void EyeBody::markCells(double a, double b) {
     }
     if (state == State::waiting) {
         // Wholly beyond the field: no cell is reached.
-        if (a >= end) return;
+        if (a >= end) return false;
+        // Found from the cells' width, then made exact against their edges.
+        i = std::min(static_cast<int>((a - edge[0]) / width), n - 1);
+        while (i > 0 && a < edge[i]) --i;
         while (i < n && a >= edge[i + 1]) ++i;
     }
     for (; i < n; ++i) {
@@ -265,10 +270,14 @@ void EyeBody::markCells(double a, double b) {
             cell += (b - edge[i]) / width;
             state = State::shift;
         }
-        if (cell > 1.0) cell = 1.0;
+        if (cell >= 1.0) {
+            cell = 1.0;
+            filled = true;
+        }
         // Passed and shifted a turn up beyond the field: nothing more to mark.
-        if (state == State::shift && a + fullTurn >= end) return;
+        if (state == State::shift && a + fullTurn >= end) return filled;
     }
+    return filled;
 }
 
 void EyeBody::draw(Painter& painter) {

@@ -59,13 +59,14 @@ private:
     // lowest to the highest). An interval adds only to the cells it overlaps,
     // and a full cell stays full whatever is added. Cells change only through
     // markInterval, resetSensors and restoreState, which keep lowOpen and
-    // highOpen and mark the cone stale.
+    // highOpen and mark the cone stale by forgetting the direction it was
+    // made for.
     //
     // Whether the circle of `radius` at (dx, dy) from the eye point can be
     // passed over without its sighting changing any cell.
     bool passesOver(double dx, double dy, double radius) {
         const double base = parent->angle + angleOffsetFromParent;
-        if (base != coneBase || coneStale) remakeCone(base);
+        if (!(base == coneBase)) remakeCone(base);
         if (coneUsable) {
             return coneLeft.x * dy - coneLeft.y * dx > radius ||
                    dx * coneRight.y - dy * coneRight.x > radius;
@@ -75,15 +76,16 @@ private:
     }
     void remakeCone(double base);
     void sightDiscInFull(const DiscBody& disc);
-    void markCells(double a, double b);
+    // Whether some cell reached 1.
+    bool markCells(double a, double b);
     void findOpenCells();
 
     int lowOpen = 0;
     int highOpen = -1;
-    bool coneStale = true;
     bool coneUsable = false;
-    double coneBase = std::nan("");
-    Vector2 baseDirection;  // unit vector along coneBase
+    double coneBase = std::nan("");       // the viewing direction the cone was made for
+    double directionBase = std::nan("");  // and that baseDirection was worked out for
+    Vector2 baseDirection;
     // Along the cone's edges from the eye, a little shorter than unit length.
     Vector2 coneLeft;
     Vector2 coneRight;
@@ -99,8 +101,4 @@ private:
                        parent->position.y + offsetFromParent.y);
     }
     double baseAngle() const { return parent->angle + angleOffsetFromParent; }
-    // Half the angle subtended by a circle of `radius` whose centre is
-    // `distance` away.
-    static double halfAngle(double radius, double distance);
-    static double wrap(double angle);
 };

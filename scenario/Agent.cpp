@@ -126,10 +126,10 @@ bool Agent::outOfReach(const DiscBody& a, const DiscBody& b) { return discsOutOf
 bool Agent::collideWithDisc(Body& disc, ContactList* list) {
     const DiscBody& other = static_cast<const DiscBody&>(disc);
     bool touched = false;
-    for (int i = 0; i < 2; ++i) {
-        if (!discsOutOfReach(other, *discs[i]) && disc.collideWithDisc(*discs[i], list)) touched = true;
-        eyes[i]->sightDisc(other);
-    }
+    if (!discsOutOfReach(other, *discs[0])) touched = disc.collideWithDisc(*discs[0], list);
+    eyes[0]->sightDisc(other);
+    if (!discsOutOfReach(other, *discs[1]) && disc.collideWithDisc(*discs[1], list)) touched = true;
+    eyes[1]->sightDisc(other);
     return touched;
 }
 

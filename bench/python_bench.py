@@ -4,12 +4,14 @@
 
 Prints Scene.step() and Env.step() calls per second, the Python overhead of one
 Env.step() over the same step in C++, and SceneBatch's speed-up from one to
-two threads with the per-scene step cost against orbilon_headless's.
+two threads with the per-scene step cost against orbilon_headless's running the
+same scene with the same controller (its --controller option) for as many steps.
 """
 
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -27,12 +29,16 @@ def best_of(runs, work):
     return best
 
 
-def headless_seconds_per_step(build, steps):
+def headless_seconds_per_step(build, steps, controller):
+    """The shortest of five timings of orbilon_headless's own stepping loop."""
     program = os.path.join(build, "orbilon_headless")
     best = float("inf")
-    for _ in range(3):
-        out = subprocess.run([program, str(steps), "1"], check=True, capture_output=True,
-                             text=True).stdout
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "controller.txt")
+        controller.save(path)
+        outs = [subprocess.run([program, "--controller", path, str(steps), "1"], check=True,
+                               capture_output=True, text=True).stdout for _ in range(5)]
+    for out in outs:
         rate = float(next(l for l in out.splitlines() if l.startswith("steps per second"))
                      .split(":")[1])
         best = min(best, 1.0 / rate)
@@ -64,14 +70,16 @@ def main():
             step(action)
 
     t_env = best_of(3, env_loop)
-    t_native = best_of(3, lambda: env.rollout(linear, seed=0))
+    # The same steps in C++: a controller whose outputs are that action, whatever it sees.
+    constant = orbilon.LinearController(np.zeros((5, 35)), action.astype(np.float64))
+    t_native = best_of(3, lambda: env.rollout(constant, seed=0))
     per_env_step = t_env / calls
     per_native_step = t_native / calls
     print(f"Env.step(action):        {calls / t_env:12.0f} calls/s  ({per_env_step * 1e6:.2f} us per call)")
     print(f"Env.rollout (C++ loop):  {calls / t_native:12.0f} steps/s ({per_native_step * 1e6:.2f} us per step)")
     print(f"Python overhead per Env.step: {(per_env_step - per_native_step) * 1e6:.2f} us (goal: under 5)")
 
-    scenes, steps = 64, 2000
+    scenes, steps = 64, 20_000
     seconds = {}
     for threads in (1, 2):
         batch = orbilon.SceneBatch(range(1, scenes + 1), controller=linear, threads=threads)
@@ -81,7 +89,7 @@ def main():
               f" ({per_scene_step * 1e6:.2f} us per scene step)")
     print(f"SceneBatch speed-up 1 -> 2 threads: {seconds[1] / seconds[2]:.2f}x (goal: 1.7x or more)")
 
-    headless = headless_seconds_per_step(build, 200_000)
+    headless = headless_seconds_per_step(build, steps, linear)
     per_scene_step = seconds[1] / (scenes * steps)
     print(f"orbilon_headless: {headless * 1e6:.2f} us per step; batch on one thread / headless: "
           f"{per_scene_step / headless:.2f} (goal: 1.2 or less)")

@@ -1,4 +1,5 @@
-// Runs the scene without a window: orbilon_headless STEPS SEED [SCENE_FILE].
+// Runs the scene without a window:
+//   orbilon_headless [--controller FILE] STEPS SEED [SCENE_FILE]
 // Prints the stepping rate and each agent's final pose.
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "model/World.h"
 #include "scenario/Agent.h"
 #include "scenario/FileFormatError.h"
+#include "scenario/LinearController.h"
 #include "scenario/OrbilonWorld.h"
 #include "scenario/RandomWalkController.h"
 #include "scenario/SceneFile.h"
@@ -25,12 +27,14 @@ constexpr int usageStatus = 2;
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s STEPS SEED [SCENE_FILE]\n"
+                 "usage: %s [--controller FILE] STEPS SEED [SCENE_FILE]\n"
                  "  STEPS       number of steps to run (0 or more)\n"
                  "  SEED        seed of the agents' random walks (1 or more; 0 seeds from the "
                  "clock)\n"
                  "  SCENE_FILE  the scene to run (docs/scene-format.md); without it, the "
-                 "program's scene\n",
+                 "program's scene\n"
+                 "  --controller FILE  every agent decides with the linear controller in FILE\n"
+                 "              (docs/controller-format.md) instead of the random walk\n",
                  program);
     return usageStatus;
 }
@@ -53,6 +57,18 @@ bool parseCount(const char* text, std::uint64_t max, std::uint64_t& value) {
 
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "orbilon_headless";
+    std::unique_ptr<LinearController> linear;
+    if (argc > 1 && std::string(argv[1]) == "--controller") {
+        if (argc < 3) return usage(program);
+        try {
+            linear = LinearController::load(argv[2]);
+        } catch (const FileFormatError& e) {
+            std::fprintf(stderr, "%s: --controller: %s\n", program, e.what());
+            return usageStatus;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3 && argc != 4) return usage(program);
     std::uint64_t steps = 0;
     std::uint64_t seed = 0;
@@ -64,7 +80,8 @@ int main(int argc, char** argv) {
     // Without a file, the program's scene exactly as the program builds it.
     std::unique_ptr<World> world;
     std::vector<Agent*> agents;
-    const auto walk = [seed] {
+    const auto walk = [seed, &linear]() -> std::unique_ptr<Controller> {
+        if (linear) return linear->clone();
         return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
                                                       static_cast<std::uint32_t>(seed));
     };

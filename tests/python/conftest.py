@@ -14,13 +14,14 @@ def constant(outputs):
 
 @pytest.fixture(scope="session")
 def headless():
-    """Runs orbilon_headless STEPS SEED; returns the agent's final (x, y, angle)."""
+    """Runs orbilon_headless [--controller FILE] STEPS SEED; returns the agent's final (x, y, angle)."""
     program = os.environ.get("ORBILON_HEADLESS")
     if not program:
         pytest.skip("ORBILON_HEADLESS is not set (run the tests through CTest)")
 
-    def run(steps, seed):
-        out = subprocess.run([program, str(steps), str(seed)], check=True,
+    def run(steps, seed, controller=None):
+        options = [] if controller is None else ["--controller", str(controller)]
+        out = subprocess.run([program, *options, str(steps), str(seed)], check=True,
                              capture_output=True, text=True).stdout
         line = next(l for l in out.splitlines() if l.startswith("agent pose:"))
         words = line.split()

@@ -41,6 +41,18 @@ def test_scene_equals_the_headless_program_to_the_bit(headless, seed):
     assert state["agent_angle"][0] == angle
 
 
+def test_linear_controller_equals_the_headless_program_with_its_file(headless, tmp_path):
+    rng = np.random.default_rng(5)
+    controller = orbilon.LinearController(rng.normal(0, 0.5, (5, 35)), rng.uniform(0, 1, 5))
+    controller.save(str(tmp_path / "c.txt"))
+    scene = orbilon.Scene(controller=controller)
+    scene.step(3_000)
+    state = scene.state()
+    x, y, angle = headless(3_000, 1, controller=tmp_path / "c.txt")
+    assert (state["agent_position"][0, 0], state["agent_position"][0, 1], state["agent_angle"][0]) == (
+        x, y, angle)
+
+
 def test_stepping_in_parts_equals_stepping_at_once():
     a, b = orbilon.Scene(seed=3), orbilon.Scene(seed=3)
     a.step(500)

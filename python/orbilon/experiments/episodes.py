@@ -70,21 +70,29 @@ def run_episodes(cluster, table, episodes, vectors, steps, batch_size=None, prog
     """
     todo = episodes[~episodes["episode"].isin(table.done_episodes())]
     size = batch_size_for(len(todo), cluster.worker_count(), batch_size)
+    batches = [(task, rows.iloc[start:start + size])
+               for task, rows in todo.groupby("task", sort=False)
+               for start in range(0, len(rows), size)]
     futures = {}
-    for task, rows in todo.groupby("task", sort=False):
-        for start in range(0, len(rows), size):
-            batch = rows.iloc[start:start + size]
-            future = cluster.client.submit(
-                run_batch, orbilon.__version__, task, steps, batch["seed"].to_numpy(),
-                vectors[batch["controller"].to_numpy()], pure=False)
-            futures[future] = batch
+    if batches:
+        # One map, not a submit per batch: each submit costs the client a
+        # look at the caller's source and the scheduler a graph update.
+        submitted = cluster.client.map(
+            run_batch, [orbilon.__version__] * len(batches), [task for task, _ in batches],
+            [steps] * len(batches), [rows["seed"].to_numpy() for _, rows in batches],
+            [vectors[rows["controller"].to_numpy()] for _, rows in batches], pure=False)
+        futures = {future: rows for future, (_, rows) in zip(submitted, batches)}
     try:
-        for future in as_completed(futures, loop=cluster.client.loop):
-            batch = futures.pop(future).copy()
-            batch["fitness"] = future.result()
-            table.append(batch)
+        # Batches that finished together go to disk in one synced write.
+        for finished in as_completed(futures, loop=cluster.client.loop).batches():
+            parts = []
+            for future in finished:
+                part = futures.pop(future).copy()
+                part["fitness"] = future.result()
+                parts.append(part)
+            table.append(pd.concat(parts, ignore_index=True))
             if progress is not None:
-                progress.update(len(batch))
+                progress.update(sum(len(part) for part in parts))
     finally:
         for future in futures:
             future.cancel()

@@ -19,8 +19,10 @@ constexpr int soakSteps = 200000;
 constexpr int dragPeriod = 400;
 constexpr int dragSteps = 100;
 constexpr int settleSteps = 200;
-// The pointer goes up to this far beyond a wall.
+// The pointer goes up to this far beyond a wall, and gets there in a tenth of
+// a second: quick enough to carry small discs right through the wall.
 constexpr float dragBeyond = 4.0f;
+constexpr int reachSteps = 5;
 // How far a body may still reach past a wall once the mouse spring has let go
 // and the overlap term has had its steps to push it back: the term pushes
 // ever more gently as the overlap shrinks, so the last thousandths go slowly.
@@ -58,11 +60,19 @@ std::string outsideBox(const Body& body) {
     return "";
 }
 
+// Whether a disc lies wholly beyond a wall line.
+bool throughAWall(const Body& body) {
+    const auto* disc = dynamic_cast<const DiscBody*>(&body);
+    if (disc == nullptr) return false;
+    const Vector2& c = disc->position;
+    return std::max({-c.x, c.x - width, -c.y, c.y - height}) > disc->radius;
+}
+
 }  // namespace
 
 TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeakFree) {
     OrbilonWorld world(std::make_unique<RandomWalkController>(35, 5, 20261215));
-    SceneDragger user(4242, dragPeriod, dragSteps, dragBeyond);
+    SceneDragger user(4242, dragPeriod, dragSteps, dragBeyond, reachSteps);
     Agent& agent = world.agent();
     const Body* movable[] = {&agent.leftDisc(), &agent.rightDisc(), &*world.bodies[5],
                              &*world.bodies[6], &*world.bodies[7], &*world.bodies[8],
@@ -74,10 +84,14 @@ TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeak
     Vector2 agentMark = agent.position;
     double lateTravel = 0.0;
     int releasesChecked = 0;
+    int stepsThrough = 0;  // summed over the bodies
 
     for (int step = 1; step <= soakSteps; ++step) {
         user.step(world);
-        for (const Body* body : movable) ASSERT_TRUE(finite(*body)) << body->name << " " << step;
+        for (const Body* body : movable) {
+            ASSERT_TRUE(finite(*body)) << body->name << " " << step;
+            if (throughAWall(*body)) ++stepsThrough;
+        }
 
         if (!user.dragging() && user.stepsSinceRelease() == settleSteps && user.grabs() > 0) {
             ++releasesChecked;
@@ -96,6 +110,7 @@ TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeak
 
     EXPECT_GT(user.grabs(), soakSteps / dragPeriod / 2);
     EXPECT_GT(releasesChecked, 0);
+    EXPECT_GT(stepsThrough, 0) << "no drag took a body through a wall";
     // Still walking in the second half of the run.
     EXPECT_GT(lateTravel, 1.0);
     // The blocks alive between steps (contact points, pair sets) vary with the

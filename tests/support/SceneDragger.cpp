@@ -5,8 +5,13 @@
 #include "scenario/Agent.h"
 #include "scenario/OrbilonWorld.h"
 
-SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_, float beyond_)
-    : random(seed), period(period_), dragSteps(dragSteps_), beyond(beyond_) {}
+SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_, float beyond_,
+                           int reachSteps_)
+    : random(seed),
+      period(period_),
+      dragSteps(dragSteps_),
+      beyond(beyond_),
+      reachSteps(reachSteps_ > 0 && reachSteps_ < dragSteps_ ? reachSteps_ : dragSteps_) {}
 
 void SceneDragger::step(OrbilonWorld& world) {
     ++clock;
@@ -62,6 +67,8 @@ void SceneDragger::drag(OrbilonWorld& world) {
         sinceRelease = 0;
         return;
     }
-    const float t = static_cast<float>(dragClock) / static_cast<float>(dragSteps);
+    const float t = dragClock >= reachSteps
+                        ? 1.0f
+                        : static_cast<float>(dragClock) / static_cast<float>(reachSteps);
     world.setMousePosition(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
 }

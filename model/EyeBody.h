@@ -40,6 +40,14 @@ public:
     }
     void sightCapsule(const CapsuleBody& capsule);
 
+    // The unit vector along `base` (the parent's angle plus
+    // angleOffsetFromParent), from a caller that has it at hand: it spares
+    // the eye working it out again for its cone.
+    void knowViewDirection(double base, const Vector2& direction) {
+        directionBase = base;
+        baseDirection = direction;
+    }
+
     // Adds the interval [a, b] (radians from the viewing direction, b >= a)
     // to the cells it covers.
     void markInterval(double a, double b);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "draw/Painter.h"
+#include "model/BorderBody.h"
 #include "model/CapsuleBody.h"
 #include "model/DiscBody.h"
 #include "model/EyeBody.h"
@@ -27,12 +28,20 @@ constexpr double eyeFieldOfView = 1.832595714594046;  // 7π/12
 constexpr std::uint32_t clockSeed = 0;
 
 // Checked for every body in the world, so written out here to be inlined.
+// The slack covers the rounding of the pair tests' distances and gaps.
+constexpr double reachSlack = 1.0 + 1.0e-9;
+
 inline bool discsOutOfReach(const DiscBody& a, const DiscBody& b) {
-    // The slack covers the rounding of the pair test's distance and gap.
-    constexpr double slack = 1.0 + 1.0e-9;
-    const double reach = (a.radius + b.radius + contactTolerance) * slack;
+    const double reach = (a.radius + b.radius + contactTolerance) * reachSlack;
     return std::fabs(b.position.x - a.position.x) > reach ||
            std::fabs(b.position.y - a.position.y) > reach;
+}
+
+inline bool wallOutOfReach(const BorderBody& wall, const DiscBody& disc) {
+    const Vector2& p = disc.position;
+    const Vector2& w = wall.position;
+    const Vector2& n = wall.normal;
+    return (p.y - w.y) * n.y + (p.x - w.x) * n.x > (disc.radius + contactTolerance) * reachSlack;
 }
 
 // Looked up once: drawing runs every frame.
@@ -121,6 +130,10 @@ bool Agent::collideParts(Body& other, ContactList* list) {
 
 bool Agent::outOfReach(const DiscBody& a, const DiscBody& b) { return discsOutOfReach(a, b); }
 
+bool Agent::outOfReach(const BorderBody& wall, const DiscBody& disc) {
+    return wallOutOfReach(wall, disc);
+}
+
 // As collideParts would have it: each disc hands itself to the other disc's
 // pair test, and each eye sights the other disc.
 bool Agent::collideWithDisc(Body& disc, ContactList* list) {
@@ -144,9 +157,11 @@ bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {
 
 // The eyes never see a wall.
 bool Agent::collideWithBorder(Body& border, ContactList* list) {
+    const BorderBody& wall = static_cast<const BorderBody&>(border);
     bool touched = false;
     for (int i = 0; i < 2; ++i) {
-        if (discs[i]->collideWithBorder(border, list)) touched = true;
+        if (!wallOutOfReach(wall, *discs[i]) && discs[i]->collideWithBorder(border, list))
+            touched = true;
     }
     return touched;
 }
@@ -157,6 +172,11 @@ void Agent::integrate(double dt) {
     updatePose();
     discs[0]->angle = angle;
     discs[1]->angle = angle;
+    // The eyes look forward, along the direction the pose update has just
+    // worked out.
+    const Vector2 forward(-sinAngle, cosAngle);
+    eyes[0]->knowViewDirection(angle + eyeAngleOffset, forward);
+    eyes[1]->knowViewDirection(angle + eyeAngleOffset, forward);
 }
 
 void Agent::updatePose() {

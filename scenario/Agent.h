@@ -5,6 +5,7 @@
 #include "model/Body.h"
 #include "scenario/Controller.h"
 
+class BorderBody;
 class DiscBody;
 class EyeBody;
 
@@ -77,6 +78,8 @@ public:
     // Whether the two discs are too far apart along x or y to be within the
     // contact tolerance: their pair test would make no contact.
     static bool outOfReach(const DiscBody& a, const DiscBody& b);
+    // The same for a disc and a wall.
+    static bool outOfReach(const BorderBody& wall, const DiscBody& disc);
 
 private:
     // Set while the agent hands a pair to the other body to learn its kind.

@@ -337,7 +337,7 @@ TEST(AgentTest, DrawsEyesDiscsDrivesThenTheAxis) {
     EXPECT_EQ(painter.calls.size(), 1u + 2 * (2 + 7 + 8 + 3 + 1) + 4);
 }
 
-// The agent's shortcut past the disc pair test: whatever it rules out of
+// The agent's shortcuts past the disc pair tests: whatever they rule out of
 // reach, the pair test finds no contact for, right up to the tolerance and
 // far from the origin, where the centres' difference is coarse.
 TEST(AgentTest, DiscsRuledOutOfReachMakeNoContact) {
@@ -367,6 +367,29 @@ TEST(AgentTest, DiscsRuledOutOfReachMakeNoContact) {
     EXPECT_GT(ruledOut, 1000);  // the shortcut was put to the test near its edge
 }
 
+TEST(AgentTest, WallsRuledOutOfReachMakeNoContact) {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int ruledOut = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double radius = 0.01 + unit(random);
+        const double origin = i % 4 == 0 ? 1e6 * unit(random) : 3 * unit(random);
+        const double sum = radius + contactTolerance;
+        const double boundary = (i % 2 == 0 ? sum : sum * (1.0 + 1.0e-9)) *
+                                (1.0 + (unit(random) - 0.5) * 1.0e-14);
+        const double direction = i % 5 == 0 ? 2 * 3.141592653589793 * unit(random)
+                                            : 3.141592653589793 / 2 * std::floor(4 * unit(random));
+        const Vector2 n(std::cos(direction), std::sin(direction));
+        BorderBody wall(origin, origin, n.x, n.y, "wall");
+        DiscBody disc(radius, origin + boundary * n.x, origin + boundary * n.y, "", 0, 0.0, 0.5,
+                      blackColour, transparentColour);
+        if (!Agent::outOfReach(wall, disc)) continue;
+        ++ruledOut;
+        ASSERT_FALSE(disc.collideWithBorder(wall, nullptr)) << "radius " << radius << " at " << boundary;
+    }
+    EXPECT_GT(ruledOut, 1000);
+}
+
 // However a pair reaches the agent (from either side, for each kind of
 // body), the contacts, their order and what the eyes see are those of its
 // discs and eyes handed the pair one after the other.
@@ -389,8 +412,12 @@ TEST(AgentTest, PairsMeetTheDiscsAndEyesAsIfHandedToEachInTurn) {
             others.push_back(std::make_unique<CapsuleBody>(0.3, 0.05, x, y, 6 * unit(random), "", 0,
                                                            0, 0.5, blackColour, whiteColour));
         } else if (i % 10 == 7) {
-            others.push_back(std::make_unique<BorderBody>(x, y, std::cos(direction),
-                                                          std::sin(direction), "border"));
+            // Facing the disc, about the contact tolerance beyond its rim.
+            const double gap = 0.1 + contactTolerance * (1.0 + (unit(random) - 0.5) * 1e-8);
+            others.push_back(std::make_unique<BorderBody>(c.x + gap * std::cos(direction),
+                                                          c.y + gap * std::sin(direction),
+                                                          -std::cos(direction),
+                                                          -std::sin(direction), "border"));
         } else {
             others.push_back(std::make_unique<DiscBody>(0.1, x, y, "", 0, 0.0, 0.5, blackColour,
                                                         transparentColour));

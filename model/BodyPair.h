@@ -12,6 +12,8 @@ struct BodyPair {
     Body* second;
     std::uint64_t order;
 
+    // Storage to be filled in.
+    BodyPair() = default;
     BodyPair(Body* a, Body* b) {
         const bool inOrder = a->worldIndex <= b->worldIndex;
         first = inOrder ? a : b;

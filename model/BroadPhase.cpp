@@ -4,148 +4,159 @@
 #include <cmath>
 
 namespace {
-// Cells are this many times the median body's box; a body whose box is wider
-// or taller than largeCells cells is not filed but met directly.
-constexpr double cellsPerBody = 2.0;
-constexpr double largeCells = 8.0;
-// The grid never has more cells than this many per filed body (plus a few):
-// a world spread out far grows its cells instead.
-constexpr std::size_t cellsPerFiledBody = 4;
-constexpr std::size_t spareCells = 64;
+// A body no wider and no taller than this many times the median body is
+// banded; the rest are met directly.
+constexpr double largeFactor = 8.0;
+// A band is this much taller than the tallest banded body, so that rounding
+// never spreads one of them over three bands (such a body would be met
+// directly, which is right but slower).
+constexpr double bandSlack = 1.0 + 1.0 / 1024.0;
 // Insertion sort moves allowed per entry before the rest goes to merge sort.
 constexpr std::size_t movesPerEntry = 4;
-// Up to this many bodies every pair is compared: cheaper than any grid.
-constexpr std::size_t allPairsBodies = 64;
-
-
-// Ascending, for the few partners of one body.
-void sortSmall(std::vector<std::uint32_t>& list) {
-    if (list.size() > 16) {
-        std::sort(list.begin(), list.end());
-        return;
-    }
-    for (std::size_t i = 1; i < list.size(); ++i) {
-        const std::uint32_t entry = list[i];
-        std::size_t j = i;
-        while (j > 0 && list[j - 1] > entry) {
-            list[j] = list[j - 1];
-            --j;
-        }
-        list[j] = entry;
-    }
-}
+constexpr std::size_t spareEntries = 64;
 }  // namespace
 
 void BroadPhase::add(Body& body) {
     const auto number = static_cast<std::uint32_t>(bodies.size());
     bodies.push_back(&body);
-    sweep.push_back(number);
+    sweep.push_back(Entry{0.0, 0.0, 0.0, 0.0, number, unplaced});
 }
 
 std::vector<Body*> BroadPhase::sweepOrder() const {
     std::vector<Body*> order;
     order.reserve(sweep.size());
-    for (std::uint32_t i : sweep) order.push_back(bodies[i]);
+    for (const Entry& e : sweep) order.push_back(bodies[e.number]);
     return order;
 }
 
 const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
-    readBoxes();
-    sortSweep();
-    for (std::uint32_t i : sweep) bodies[i]->collideInternal(list);
-    pairs.clear();
-    if (bodies.size() <= allPairsBodies) {
-        compareAllPairs();
-        return pairs;
-    }
-    if (cellSizeBodies != bodies.size()) chooseCellSize();
-    buildGrid();
-
-    std::size_t nextLarge = 0;  // the first large body numbered above the current one
-    const auto count = static_cast<std::uint32_t>(bodies.size());
-    for (std::uint32_t a = 0; a < count; ++a) {
-        while (nextLarge < largeBodies.size() && largeBodies[nextLarge] <= a) ++nextLarge;
-        partners.clear();
-        if (kinds[a] == filed) {
-            collectFromGrid(a, spans[a]);
-            for (std::size_t k = nextLarge; k < largeBodies.size(); ++k) {
-                if (overlap(a, largeBodies[k])) partners.push_back(largeBodies[k]);
-            }
-            sortSmall(partners);
-        } else if (kinds[a] == large) {
-            collectLarge(a);
-        }
-        for (std::uint32_t b : partners) pairs.emplace_back(bodies[a], bodies[b], a, b);
-    }
+    found.clear();
+    readSweep();
+    chooseBands();
+    fileBands(list);
+    sweepBands();
+    meetLarge();
+    std::sort(found.begin(), found.end());
+    emitPairs();
     return pairs;
 }
 
-void BroadPhase::compareAllPairs() {
-    const auto count = static_cast<std::uint32_t>(bodies.size());
-    const Box* box = boxes.data();
-    for (std::uint32_t a = 0; a < count; ++a) {
-        const Box p = box[a];
-        for (std::uint32_t b = a + 1; b < count; ++b) {
-            const Box& q = box[b];
-            if (q.minX <= p.maxX && p.minX <= q.maxX && q.minY <= p.maxY && p.minY <= q.maxY)
-                pairs.emplace_back(bodies[a], bodies[b], a, b);
-        }
+// The median box's larger side sets which bodies are banded: bodies keep
+// their sizes (a capsule's box turns with it, within a factor), so this is
+// chosen again only when bodies are added.
+void BroadPhase::chooseSizeLimit() {
+    sizeLimitBodies = bodies.size();
+    extents.clear();
+    for (const Body* body : bodies) {
+        const double extent =
+            std::max(body->boxMax.x - body->boxMin.x, body->boxMax.y - body->boxMin.y);
+        if (std::isfinite(extent)) extents.push_back(extent);
     }
+    sizeLimit = 0.0;
+    if (extents.empty()) return;
+    const auto middle = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
+    std::nth_element(extents.begin(), middle, extents.end());
+    sizeLimit = largeFactor * *middle;
 }
 
-void BroadPhase::readBoxes() {
+// Reads this step's boxes in last step's sweep order, sorts them by box
+// minimum x (straight insertion sort, stable, for a list that is nearly
+// sorted already) and sorts out which bodies are banded. When the entries
+// have to move far (the first step, or bodies that jumped) the rest is left
+// to a stable merge sort; a stable sort has one result whichever way it gets
+// there.
+void BroadPhase::readSweep() {
     const std::size_t count = bodies.size();
-    if (boxes.size() != count) {
-        boxes.resize(count);
+    if (bandStart.size() != count + 2) {
         kinds.resize(count);
-        spans.resize(count);
         sortSpace.resize(count);
+        bandOfEntry.resize(count);
+        bandStart.resize(count + 2);
+        bandEnd.resize(count + 2);
+        entries.resize(2 * count + 2);
+        reach.resize(2 * count + 2);
         largeBodies.reserve(count);
-        partners.reserve(count);
+        coveringBodies.reserve(count);
         extents.reserve(count);
-        pairs.reserve(2 * count + spareCells);
-        cellStart.reserve(cellsPerFiledBody * count + spareCells + 1);
-        cellBodies.reserve(cellsPerFiledBody * count + spareCells);
+        found.reserve(2 * count + spareEntries);
+        pairs.reserve(2 * count + spareEntries);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const Body& b = *bodies[i];
-        boxes[i] = Box{b.boxMin.x, b.boxMin.y, b.boxMax.x, b.boxMax.y};
-    }
-}
+    if (sizeLimitBodies != count) chooseSizeLimit();
 
-// Straight insertion sort, stable, for a list that is nearly sorted from the
-// last step. When the entries have to move far (the first step, or bodies
-// that jumped) the rest is left to a stable merge sort; a stable sort has one
-// result whichever way it gets there.
-void BroadPhase::sortSweep() {
-    const std::size_t count = sweep.size();
-    const std::size_t budget = movesPerEntry * count + spareCells;
+    largeBodies.clear();
+    std::size_t banded_ = 0;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    double highest = 0.0;
+    const double limit = sizeLimit;
+    Entry* const s = sweep.data();
+    Kind* const kind = kinds.data();
+    Body* const* const body = bodies.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        Entry& e = s[k];
+        const Body& b = *body[e.number];
+        e.minX = b.boxMin.x;
+        e.maxX = b.boxMax.x;
+        e.minY = b.boxMin.y;
+        e.maxY = b.boxMax.y;
+        const double width = e.maxX - e.minX;
+        const double height = e.maxY - e.minY;
+        // False for a box with any NaN in it.
+        if (width <= limit && height <= limit) {
+            e.kind = banded;
+            ++banded_;
+            minX = std::min(minX, e.minX);
+            minY = std::min(minY, e.minY);
+            maxX = std::max(maxX, e.maxX);
+            maxY = std::max(maxY, e.maxY);
+            highest = std::max(highest, height);
+        } else if (std::isnan(e.minX) || std::isnan(e.minY) || std::isnan(e.maxX) ||
+                   std::isnan(e.maxY)) {
+            // Compares with nothing, so meets nothing.
+            e.kind = unplaced;
+        } else {
+            e.kind = large;
+            largeBodies.push_back(e);
+        }
+        kind[e.number] = e.kind;
+    }
+    bandedCount = banded_;
+    spreadMinX = minX;
+    spreadMinY = minY;
+    spreadMaxX = maxX;
+    spreadMaxY = maxY;
+    tallest = highest;
+
+    const std::size_t budget = movesPerEntry * count + spareEntries;
     std::size_t moves = 0;
-    for (std::size_t i = 1; i < count; ++i) {
-        const std::uint32_t entry = sweep[i];
-        const double key = boxes[entry].minX;
-        std::size_t j = i;
-        while (j > 0 && boxes[sweep[j - 1]].minX > key) {
-            sweep[j] = sweep[j - 1];
+    for (std::size_t k = 1; k < count; ++k) {
+        if (!(s[k - 1].minX > s[k].minX)) continue;
+        const Entry e = s[k];
+        std::size_t j = k;
+        while (j > 0 && s[j - 1].minX > e.minX) {
+            s[j] = s[j - 1];
             --j;
         }
-        sweep[j] = entry;
-        moves += i - j;
-        if (moves > budget) break;
+        s[j] = e;
+        moves += k - j;
+        if (moves > budget) {
+            mergeSortSweep();
+            return;
+        }
     }
-    if (moves <= budget) return;
+}
 
-    // Bottom-up merge sort; taking the left run's entry on equal keys keeps it
-    // stable.
-    std::vector<std::uint32_t>* from = &sweep;
-    std::vector<std::uint32_t>* to = &sortSpace;
+// Bottom-up; taking the left run's entry on equal keys keeps it stable.
+void BroadPhase::mergeSortSweep() {
+    const std::size_t count = sweep.size();
+    std::vector<Entry>* from = &sweep;
+    std::vector<Entry>* to = &sortSpace;
     for (std::size_t width = 1; width < count; width *= 2) {
         for (std::size_t lo = 0; lo < count; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, count);
             const std::size_t hi = std::min(lo + 2 * width, count);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                if (boxes[(*from)[j]].minX < boxes[(*from)[i]].minX) {
+                if ((*from)[j].minX < (*from)[i].minX) {
                     (*to)[k++] = (*from)[j++];
                 } else {
                     (*to)[k++] = (*from)[i++];
@@ -159,159 +170,195 @@ void BroadPhase::sortSweep() {
     if (from != &sweep) sweep.swap(sortSpace);
 }
 
-// Twice the median box's larger side: bodies keep their sizes (a capsule's box
-// turns with it, within a factor), so this is chosen again only when bodies
-// are added.
-void BroadPhase::chooseCellSize() {
-    cellSizeBodies = bodies.size();
-    extents.clear();
-    for (const Box& b : boxes) {
-        const double extent = std::max(b.maxX - b.minX, b.maxY - b.minY);
-        if (std::isfinite(extent)) extents.push_back(extent);
+// Bands from the lowest box to the highest, each a little taller than the
+// tallest banded box, and no more bands than banded bodies. Any choice finds
+// the same pairs; this one keeps each band's sweep short.
+void BroadPhase::chooseBands() {
+    bandCount = 1;
+    bandOrigin = spreadMinY;
+    bandInverse = 0.0;
+    lastBand = 0.0;
+    if (bandedCount == 0) return;
+    const double span = spreadMaxY - spreadMinY;
+    const double height = tallest * bandSlack;
+    if (!(span > 0.0 && std::isfinite(span) && height > 0.0)) return;
+    const double maxBands = static_cast<double>(bandedCount);
+    double bands = std::floor(span / height) + 1.0;
+    double inverse = 1.0 / height;
+    if (!(bands <= maxBands)) {
+        bands = maxBands;
+        inverse = (maxBands - 1.0) / span;
     }
-    cellSize = 1.0;
-    if (extents.empty()) return;
-    const auto middle = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
-    std::nth_element(extents.begin(), middle, extents.end());
-    const double size = cellsPerBody * *middle;
-    if (size > 0.0 && std::isfinite(size)) cellSize = size;
+    if (bands < 2.0) return;
+    bandInverse = inverse;
+    lastBand = bands - 1.0;
+    bandCount = static_cast<std::size_t>(bands);
 }
 
-BroadPhase::Span BroadPhase::spanOf(const Box& box) const {
-    // Clipped to the grid first, so that huge boxes convert safely.
-    const double x0 = std::max(box.minX, originX);
-    const double x1 = std::min(box.maxX, boundsMaxX);
-    const double y0 = std::max(box.minY, originY);
-    const double y1 = std::min(box.maxY, boundsMaxY);
-    return Span{static_cast<std::int32_t>((x0 - originX) * inverseCell),
-                static_cast<std::int32_t>((x1 - originX) * inverseCell),
-                static_cast<std::int32_t>((y0 - originY) * inverseCell),
-                static_cast<std::int32_t>((y1 - originY) * inverseCell)};
+// Files the banded bodies band by band in sweep order, so each band is
+// sorted by box minimum x; bodies collide their own parts on the way.
+void BroadPhase::fileBands(ContactList& list) {
+    const std::size_t count = sweep.size();
+    Entry* s = sweep.data();
+    std::int32_t* bandOfK = bandOfEntry.data();
+    std::uint32_t* start = bandStart.data();
+    std::uint32_t* end = bandEnd.data();
+    std::fill(end, end + bandCount + 1, 0u);
+    for (std::size_t k = 0; k < count; ++k) {
+        Entry& e = s[k];
+        if (e.kind != banded) continue;
+        const std::int32_t band = bandOf(e.minY);
+        if (bandOf(e.maxY) > band + 1) {
+            // Reaches past the next band up: met directly instead.
+            e.kind = large;
+            kinds[e.number] = large;
+            largeBodies.push_back(e);
+            --bandedCount;
+            continue;
+        }
+        bandOfK[k] = band;
+        ++end[band];
+    }
+    // Each band, the empty one on top too, is followed by its end entry.
+    std::uint32_t next = 0;
+    for (std::size_t r = 0; r <= bandCount; ++r) {
+        start[r] = next;
+        next += end[r] + 1;
+        end[r] = start[r];
+    }
+
+    Entry* out = entries.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Entry& e = s[k];
+        bodies[e.number]->collideInternal(list);
+        if (e.kind == banded) out[end[bandOfK[k]]++] = e;
+    }
+    const Entry last{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, 0, unplaced};
+    for (std::size_t r = 0; r <= bandCount; ++r) out[end[r]] = last;
 }
 
-void BroadPhase::buildGrid() {
-    const std::size_t count = bodies.size();
-    largeBodies.clear();
-    filedCount = 0;
-    originX = originY = HUGE_VAL;
-    boundsMaxX = boundsMaxY = -HUGE_VAL;
-    const double largeExtent = largeCells * cellSize;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Box& b = boxes[i];
-        const bool placed = !(std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) ||
-                              std::isnan(b.maxY));
-        if (!placed) {
-            // Compares with nothing, so meets nothing.
-            kinds[i] = unplaced;
-        } else if (!(b.maxX - b.minX <= largeExtent && b.maxY - b.minY <= largeExtent)) {
-            kinds[i] = large;
-            largeBodies.push_back(static_cast<std::uint32_t>(i));
-        } else {
-            kinds[i] = filed;
-            ++filedCount;
-            originX = std::min(originX, b.minX);
-            originY = std::min(originY, b.minY);
-            boundsMaxX = std::max(boundsMaxX, b.maxX);
-            boundsMaxY = std::max(boundsMaxY, b.maxY);
-        }
-    }
-    columns = rows = 0;
-    if (filedCount > 0 && !(std::isfinite(boundsMaxX - originX) && std::isfinite(boundsMaxY - originY))) {
-        // Spread beyond any grid: everything is met directly.
-        largeBodies.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (kinds[i] == filed) kinds[i] = large;
-            if (kinds[i] == large) largeBodies.push_back(static_cast<std::uint32_t>(i));
-        }
-        filedCount = 0;
-    }
-    if (filedCount == 0) return;
-
-    // As many cells as the bodies' spread needs, within the limit.
-    const double maxCells = static_cast<double>(cellsPerFiledBody * filedCount + spareCells);
-    double size = cellSize;
-    for (;;) {
-        const double across = std::floor((boundsMaxX - originX) / size) + 1.0;
-        const double up = std::floor((boundsMaxY - originY) / size) + 1.0;
-        if (across * up <= maxCells) break;
-        size *= 2.0;
-    }
-    inverseCell = 1.0 / size;
-    columns = static_cast<std::int32_t>((boundsMaxX - originX) * inverseCell) + 1;
-    rows = static_cast<std::int32_t>((boundsMaxY - originY) * inverseCell) + 1;
-    const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-
-    // Counting sort of the filed bodies into their cells; filling from the
-    // highest number down leaves each cell's list ascending.
-    cellStart.assign(cells + 1, 0);
-    std::size_t entries = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (kinds[i] != filed) continue;
-        const Span s = spanOf(boxes[i]);
-        spans[i] = s;
-        for (std::int32_t r = s.row0; r <= s.row1; ++r) {
-            for (std::int32_t c = s.column0; c <= s.column1; ++c) {
-                ++cellStart[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                            static_cast<std::size_t>(c)];
-                ++entries;
+// Within a band each body meets those after it that start before it ends
+// along x; then those of the band above that reach it, passing for good
+// those that end before it starts (the bodies after it start no earlier).
+// Banded boxes are finite, so each band's end entry stops every loop.
+void BroadPhase::sweepBands() {
+    const Entry* const e = entries.data();
+    double* const far = reach.data();
+    for (std::size_t r = 0; r < bandCount; ++r) {
+        const Entry* const end = e + bandEnd[r];
+        const Entry* up = e + bandStart[r + 1];
+        double* reachOf = far + bandStart[r];
+        double farthest = -HUGE_VAL;
+        for (const Entry* a = e + bandStart[r]; a != end; ++a) {
+            farthest = std::max(farthest, a->maxX);
+            *reachOf++ = farthest;
+            for (const Entry* b = a + 1; b->minX <= a->maxX; ++b) {
+                if (a->minX <= b->maxX && b->minY <= a->maxY && a->minY <= b->maxY)
+                    pairUp(a->number, b->number);
             }
-        }
-    }
-    for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
-    cellBodies.resize(entries);
-    for (std::size_t i = count; i-- > 0;) {
-        if (kinds[i] != filed) continue;
-        const Span& s = spans[i];
-        for (std::int32_t r = s.row0; r <= s.row1; ++r) {
-            for (std::int32_t c = s.column0; c <= s.column1; ++c) {
-                const std::size_t cell =
-                    static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                    static_cast<std::size_t>(c);
-                cellBodies[--cellStart[cell]] = static_cast<std::uint32_t>(i);
+            while (up->maxX < a->minX) ++up;
+            for (const Entry* b = up; b->minX <= a->maxX; ++b) {
+                if (a->minX <= b->maxX && b->minY <= a->maxY && a->minY <= b->maxY)
+                    pairUp(a->number, b->number);
             }
         }
     }
 }
 
-// The filed bodies numbered above `a` whose boxes overlap a's, each met only
-// in the cell holding the low corner of the two boxes' common part; unsorted.
-void BroadPhase::collectFromGrid(std::uint32_t a, const Span& span) {
-    if (filedCount == 0 || span.column0 > span.column1 || span.row0 > span.row1) return;
-    for (std::int32_t r = span.row0; r <= span.row1; ++r) {
-        for (std::int32_t c = span.column0; c <= span.column1; ++c) {
-            const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                                     static_cast<std::size_t>(c);
-            const std::uint32_t begin = cellStart[cell];
-            for (std::uint32_t k = cellStart[cell + 1]; k-- > begin;) {
-                const std::uint32_t b = cellBodies[k];
-                if (b <= a) break;
-                const Span& t = spans[b];
-                if (std::max(span.column0, t.column0) != c || std::max(span.row0, t.row0) != r)
-                    continue;
-                if (overlap(a, b)) partners.push_back(b);
+// The large bodies: each against the bands it crosses, unless it holds every
+// banded body, and each against the other large ones.
+void BroadPhase::meetLarge() {
+    coveringBodies.clear();
+    const Entry* const e = entries.data();
+    const double* const far = reach.data();
+    if (bandedCount > 0) {
+        for (const Entry& box : largeBodies) {
+            if (box.minX <= spreadMinX && box.minY <= spreadMinY && spreadMaxX <= box.maxX &&
+                spreadMaxY <= box.maxY) {
+                kinds[box.number] = coveringAll;
+                coveringBodies.push_back(box.number);
+                continue;
+            }
+            if (!(box.minX <= spreadMaxX && spreadMinX <= box.maxX && box.minY <= spreadMaxY &&
+                  spreadMinY <= box.maxY))
+                continue;
+            // A banded box reaching this one in y starts in its bands or just below.
+            const std::int32_t low = std::max(bandOf(box.minY) - 1, 0);
+            const std::int32_t high = bandOf(box.maxY);
+            for (std::int32_t r = low; r <= high; ++r) {
+                const std::uint32_t end = bandEnd[static_cast<std::size_t>(r)];
+                // Skips the entries that end, as do all before them, short of the box.
+                auto k = static_cast<std::uint32_t>(
+                    std::lower_bound(far + bandStart[static_cast<std::size_t>(r)], far + end,
+                                     box.minX) -
+                    far);
+                for (; k < end && e[k].minX <= box.maxX; ++k) {
+                    const Entry& b = e[k];
+                    if (box.minX <= b.maxX && b.minY <= box.maxY && box.minY <= b.maxY)
+                        pairUp(box.number, b.number);
+                }
             }
         }
     }
+    const std::size_t largeCount = largeBodies.size();
+    for (std::size_t i = 0; i < largeCount; ++i) {
+        const Entry& p = largeBodies[i];
+        for (std::size_t j = i + 1; j < largeCount; ++j) {
+            const Entry& q = largeBodies[j];
+            if (q.minX <= p.maxX && p.minX <= q.maxX && q.minY <= p.maxY && p.minY <= q.maxY)
+                pairUp(p.number, q.number);
+        }
+    }
+    std::sort(coveringBodies.begin(), coveringBodies.end());
 }
 
-// A large body's partners, in order.
-void BroadPhase::collectLarge(std::uint32_t a) {
-    const Box& box = boxes[a];
-    const auto count = static_cast<std::uint32_t>(bodies.size());
-    const bool coversGrid = box.minX <= originX && box.minY <= originY &&
-                            boundsMaxX <= box.maxX && boundsMaxY <= box.maxY;
-    if (filedCount == 0 || coversGrid) {
-        // Every filed body overlaps a box that holds them all.
-        for (std::uint32_t b = a + 1; b < count; ++b) {
-            if (kinds[b] == filed || (kinds[b] == large && overlap(a, b))) partners.push_back(b);
+// Merges the sorted pairs found with those of the bodies that hold every
+// banded body, which come in order as they are: every banded body numbered
+// after one of them, and each of them after a banded body numbered before.
+void BroadPhase::emitPairs() {
+    const std::size_t total = found.size() + coveringBodies.size() * bandedCount;
+    pairs.resize(total);
+    BodyPair* out = pairs.data();
+    Body* const* const body = bodies.data();
+    const std::uint64_t* key = found.data();
+    const std::uint64_t* const keyEnd = key + found.size();
+    const auto put = [&out, body](std::uint64_t k) {
+        out->first = body[k >> 32];
+        out->second = body[k & 0xffffffffu];
+        out->order = k;
+        ++out;
+    };
+    if (!coveringBodies.empty() && bandedCount > 0) {
+        const auto count = static_cast<std::uint32_t>(bodies.size());
+        const Kind* const kind = kinds.data();
+        const std::uint32_t* covering = coveringBodies.data();
+        const std::uint32_t* const coveringEnd = covering + coveringBodies.size();
+        const std::uint32_t last = coveringEnd[-1];
+        for (std::uint32_t a = 0; a <= last; ++a) {
+            while (covering != coveringEnd && *covering <= a) ++covering;
+            const std::uint64_t row = std::uint64_t{a} << 32;
+            const std::uint64_t nextRow = row + (std::uint64_t{1} << 32);
+            if (kind[a] == banded) {
+                const std::uint32_t* c = covering;
+                while (c != coveringEnd || (key != keyEnd && *key < nextRow)) {
+                    if (key != keyEnd && *key < nextRow && (c == coveringEnd || *key < (row | *c))) {
+                        put(*key++);
+                    } else {
+                        put(row | *c++);
+                    }
+                }
+            } else if (kind[a] == coveringAll) {
+                for (std::uint32_t b = a + 1; b < count; ++b) {
+                    if (kind[b] == banded) {
+                        put(row | b);
+                    } else if (key != keyEnd && *key == (row | b)) {
+                        put(*key++);
+                    }
+                }
+            } else {
+                while (key != keyEnd && *key < nextRow) put(*key++);
+            }
         }
-        return;
     }
-    const bool reachesGrid = box.minX <= boundsMaxX && originX <= box.maxX &&
-                             box.minY <= boundsMaxY && originY <= box.maxY;
-    if (reachesGrid) collectFromGrid(a, spanOf(box));
-    for (std::uint32_t b : largeBodies) {
-        if (b > a && overlap(a, b)) partners.push_back(b);
-    }
-    sortSmall(partners);
+    while (key != keyEnd) put(*key++);
 }

@@ -10,12 +10,13 @@
 // Finds the bodies whose boxes overlap (closed boxes: touching counts) and
 // hands them out as pairs in pair order, the order the bodies were added.
 //
-// In a world of a few dozen bodies every pair is compared. Otherwise bodies
-// of ordinary size are filed in a grid of square cells about twice as
-// wide as the median body, so each meets only its neighbours however large
-// the world; the few bodies far larger than the rest (walls, unbounded boxes)
-// are compared with the others directly. Each pair is met in one cell only,
-// and each body's partners come out in order, so no list of pairs is sorted.
+// Bodies of ordinary size are filed in horizontal bands at least as tall as
+// the tallest of them, each band in order of box minimum x, so a body meets
+// only the bodies of its own band and of the next one up that reach it along
+// x: the work per body stays the same however large the world. The few
+// bodies far larger than the rest (walls, unbounded boxes) look up the bands
+// they cross; a box that holds every banded body meets them all without a
+// look. Only the pairs found that way are sorted; they are few.
 //
 // The bodies are also kept in a list sorted by box minimum x whose order
 // carries over from step to step (equal keys keep their order): it is the
@@ -35,61 +36,73 @@ public:
 
     // The sweep list entry by entry as body numbers, so that a saved world
     // can carry its order over.
-    std::uint32_t sweepNumber(std::size_t k) const { return sweep[k]; }
-    void setSweepNumber(std::size_t k, std::uint32_t number) { sweep[k] = number; }
+    std::uint32_t sweepNumber(std::size_t k) const { return sweep[k].number; }
+    void setSweepNumber(std::size_t k, std::uint32_t number) { sweep[k].number = number; }
 
 private:
-    struct Box {
+    enum Kind : std::uint8_t { banded, large, coveringAll, unplaced };
+    // A body's box as of this step, laid out for the sweeps.
+    struct Entry {
         double minX;
-        double minY;
         double maxX;
+        double minY;
         double maxY;
+        std::uint32_t number;
+        Kind kind;
     };
-    // Cells a box covers, clipped to the grid: columns and rows, inclusive.
-    struct Span {
-        std::int32_t column0;
-        std::int32_t column1;
-        std::int32_t row0;
-        std::int32_t row1;
-    };
-    enum Kind : std::uint8_t { filed, large, unplaced };
 
-    void readBoxes();
-    void compareAllPairs();
-    void sortSweep();
-    void chooseCellSize();
-    void buildGrid();
-    void collectFromGrid(std::uint32_t a, const Span& span);
-    void collectLarge(std::uint32_t a);
-    Span spanOf(const Box& box) const;
-    bool overlap(std::uint32_t a, std::uint32_t b) const {
-        const Box& p = boxes[a];
-        const Box& q = boxes[b];
-        return q.minX <= p.maxX && p.minX <= q.maxX && q.minY <= p.maxY && p.minY <= q.maxY;
+    void readSweep();
+    void chooseSizeLimit();
+    void mergeSortSweep();
+    void chooseBands();
+    void fileBands(ContactList& list);
+    void sweepBands();
+    void meetLarge();
+    void emitPairs();
+    std::int32_t bandOf(double y) const {
+        // Monotonic in y, so boxes ordered along y stay ordered by band; NaN
+        // (only from an infinite y with one band) goes to band 0.
+        double v = (y - bandOrigin) * bandInverse;
+        if (!(v > 0.0)) v = 0.0;
+        if (v > lastBand) v = lastBand;
+        return static_cast<std::int32_t>(v);
+    }
+    void pairUp(std::uint32_t a, std::uint32_t b) {
+        found.push_back(a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a);
     }
 
     std::vector<Body*> bodies;
-    std::vector<Box> boxes;               // this step's, by body number
-    std::vector<std::uint32_t> sweep;     // body numbers by box minimum x
-    std::vector<std::uint32_t> sortSpace;
-    std::vector<Kind> kinds;
-    std::vector<Span> spans;              // of the filed bodies
-    std::vector<std::uint32_t> largeBodies;
+    std::vector<Entry> sweep;             // by box minimum x, with this step's boxes
+    std::vector<Entry> sortSpace;
+    std::vector<Kind> kinds;              // by body number
+    std::vector<Entry> largeBodies;
+    std::vector<std::uint32_t> coveringBodies;  // ascending
     std::vector<double> extents;
 
-    double cellSize = 1.0;
-    std::size_t cellSizeBodies = 0;       // how many bodies the cell size was chosen for
-    double originX = 0.0;
-    double originY = 0.0;
-    double boundsMaxX = 0.0;
-    double boundsMaxY = 0.0;
-    double inverseCell = 1.0;
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
-    std::size_t filedCount = 0;
-    std::vector<std::uint32_t> cellStart;   // per cell, into cellBodies; one more at the end
-    std::vector<std::uint32_t> cellBodies;  // each cell's bodies in ascending number
+    // Bodies no wider or taller than this are banded.
+    double sizeLimit = 0.0;
+    std::size_t sizeLimitBodies = 0;  // how many bodies the limit was chosen for
 
-    std::vector<std::uint32_t> partners;
+    // This step's spread of the banded bodies.
+    std::size_t bandedCount = 0;
+    double spreadMinX = 0.0;
+    double spreadMinY = 0.0;
+    double spreadMaxX = 0.0;
+    double spreadMaxY = 0.0;
+    double tallest = 0.0;
+
+    double bandOrigin = 0.0;
+    double bandInverse = 0.0;
+    double lastBand = 0.0;
+    std::size_t bandCount = 1;
+    std::vector<std::int32_t> bandOfEntry;  // by sweep position, of the banded
+    // Band r is entries[bandStart[r], bandEnd[r]), followed by an entry that
+    // ends every sweep along it; one more, empty band on top.
+    std::vector<std::uint32_t> bandStart;
+    std::vector<std::uint32_t> bandEnd;
+    std::vector<Entry> entries;
+    std::vector<double> reach;              // running maximum of maxX along each band
+
+    std::vector<std::uint64_t> found;       // first << 32 | second
     std::vector<BodyPair> pairs;
 };

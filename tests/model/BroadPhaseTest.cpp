@@ -53,8 +53,8 @@ struct Bodies {
 };
 
 // Many small boxes, some on a coarse lattice so that they touch and share
-// edges exactly, a few medium ones, walls as half-planes and one unbounded
-// box, each step moved a little, a few jumping far.
+// edges exactly, a few medium ones, walls as half-planes and two unbounded
+// boxes, each step moved a little, a few jumping far.
 TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
@@ -66,7 +66,7 @@ TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
         bodies.add({-big, -big}, {0.0, big});    // left wall
         bodies.add({-big, -big}, {big, 0.0});    // floor
         for (int i = 0; i < 400; ++i) {
-            if (i == 100) bodies.add({-big, -big}, {big, big});
+            if (i == 100 || i == 300) bodies.add({-big, -big}, {big, big});
             if (i % 3 == 0) {
                 const Vector2 min(lattice(random) * 0.25, lattice(random) * 0.25);
                 bodies.add(min, min + Vector2(0.25, 0.25));

@@ -217,65 +217,109 @@ void EyeBody::markInterval(double a, double b) {
     if (lowOpen != low || highOpen != high) coneBase = std::nan("");
 }
 
-// One walk over the cells. `shift` means the interval has been passed: it is
-// moved one turn up, where it lies beyond the field. The walk starts at the
-// first cell the interval reaches; the cells before it would be left alone.
+// The interval is placed by its start and marked from there: the cell where
+// it starts, the cells it covers in full, and the cell where it ends. Only an
+// interval that, once passed and shifted a turn up, would reach the field
+// again (a field of nearly a full turn) takes the general walk below.
 bool EyeBody::markCells(double a, double b) {
-    enum class State { waiting, open, shift };
     const int n = sensorCount;
     if (n <= 0) return false;
+    const double width = cellWidth;
+    const double* edge = cellEdges.data();
+    double* cells = sensors.data();
+    bool filled = false;
+    int i = 0;
+    if (a >= edge[0] || b < edge[0]) {
+        if (!(a >= edge[0])) {
+            // Passed before the field starts: moved one turn up.
+            a += fullTurn;
+            b += fullTurn;
+        }
+        // Wholly beyond the field: no cell is reached.
+        if (!(a < fieldEnd)) return false;
+        // Found from the cells' width, then made exact against their edges.
+        i = std::min(static_cast<int>((a - edge[0]) / width), n - 1);
+        while (i > 0 && a < edge[i]) --i;
+        while (i < n && a >= edge[i + 1]) ++i;
+        if (i == n) return false;
+        double& cell = cells[i];
+        const double t = edge[i + 1];
+        if (b > t) {
+            cell += (t - a) / width;
+        } else {
+            cell += (b - a) / width;
+            if (cell >= 1.0) {
+                cell = 1.0;
+                filled = true;
+            }
+            if (a + fullTurn >= fieldEnd) return filled;
+            return walkCells(i + 1, Walk::shift, a, b) || filled;
+        }
+        if (cell >= 1.0) {
+            cell = 1.0;
+            filled = true;
+        }
+        ++i;
+    }
+    // Open from cell i on.
+    for (; i < n; ++i) {
+        double& cell = cells[i];
+        const double t = edge[i + 1];
+        if (b > t) {
+            cell = 1.0;
+            filled = true;
+            continue;
+        }
+        cell += (b - edge[i]) / width;
+        if (cell >= 1.0) {
+            cell = 1.0;
+            filled = true;
+        }
+        if (a + fullTurn >= fieldEnd) return filled;
+        return walkCells(i + 1, Walk::shift, a, b) || filled;
+    }
+    return filled;
+}
+
+// One walk over the cells from cell i on. `shift` means the interval has been
+// passed: it is moved one turn up, where it lies beyond the field.
+bool EyeBody::walkCells(int i, Walk state, double a, double b) {
+    const int n = sensorCount;
     const double width = cellWidth;
     const double end = fieldEnd;
     const double* edge = cellEdges.data();
     double* cells = sensors.data();
     bool filled = false;
-    int i = 0;
-    State state = State::open;
-    if (a >= edge[0]) {
-        state = State::waiting;
-    } else if (b < edge[0]) {
-        a += fullTurn;
-        b += fullTurn;
-        state = State::waiting;
-    }
-    if (state == State::waiting) {
-        // Wholly beyond the field: no cell is reached.
-        if (a >= end) return false;
-        // Found from the cells' width, then made exact against their edges.
-        i = std::min(static_cast<int>((a - edge[0]) / width), n - 1);
-        while (i > 0 && a < edge[i]) --i;
-        while (i < n && a >= edge[i + 1]) ++i;
-    }
     for (; i < n; ++i) {
         double& cell = cells[i];
-        if (state == State::shift) {
+        if (state == Walk::shift) {
             a += fullTurn;
             b += fullTurn;
-            state = State::waiting;
+            state = Walk::waiting;
         }
         const double t = edge[i + 1];
-        if (state == State::waiting) {
+        if (state == Walk::waiting) {
             if (a < t) {
                 if (b > t) {
                     cell += (t - a) / width;
-                    state = State::open;
+                    state = Walk::open;
                 } else {
                     cell += (b - a) / width;
-                    state = State::shift;
+                    state = Walk::shift;
                 }
             }
         } else if (b > t) {
             cell = 1.0;
         } else {
             cell += (b - edge[i]) / width;
-            state = State::shift;
+            state = Walk::shift;
         }
         if (cell >= 1.0) {
             cell = 1.0;
             filled = true;
         }
         // Passed and shifted a turn up beyond the field: nothing more to mark.
-        if (state == State::shift && a + fullTurn >= end) return filled;
+        if (state == Walk::shift && a + fullTurn >= end) return filled;
     }
     return filled;
 }

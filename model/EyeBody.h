@@ -84,8 +84,10 @@ private:
     }
     void remakeCone(double base);
     void sightDiscInFull(const DiscBody& disc);
-    // Whether some cell reached 1.
+    // Each whether some cell reached 1.
     bool markCells(double a, double b);
+    enum class Walk { waiting, open, shift };
+    bool walkCells(int i, Walk state, double a, double b);
     void findOpenCells();
 
     int lowOpen = 0;

@@ -38,6 +38,11 @@ public:
         const double dy = disc.position.y - (parent->position.y + offsetFromParent.y);
         if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
     }
+    // The same, from a caller that has the disc's centre from the eye point
+    // at hand (a zero's sign aside).
+    void sightDisc(const DiscBody& disc, double dx, double dy) {
+        if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
+    }
     void sightCapsule(const CapsuleBody& capsule);
 
     // The unit vector along `base` (the parent's angle plus

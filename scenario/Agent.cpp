@@ -31,10 +31,10 @@ constexpr std::uint32_t clockSeed = 0;
 // The slack covers the rounding of the pair tests' distances and gaps.
 constexpr double reachSlack = 1.0 + 1.0e-9;
 
-inline bool discsOutOfReach(const DiscBody& a, const DiscBody& b) {
-    const double reach = (a.radius + b.radius + contactTolerance) * reachSlack;
-    return std::fabs(b.position.x - a.position.x) > reach ||
-           std::fabs(b.position.y - a.position.y) > reach;
+// Two discs whose centres are (dx, dy) apart and whose radii add up to `radii`.
+inline bool discsOutOfReach(double dx, double dy, double radii) {
+    const double reach = (radii + contactTolerance) * reachSlack;
+    return std::fabs(dx) > reach || std::fabs(dy) > reach;
 }
 
 inline bool wallOutOfReach(const BorderBody& wall, const DiscBody& disc) {
@@ -84,6 +84,7 @@ Agent::Agent(double x, double y, double angle_, double axisLength_, double discR
     discs[1] = std::make_unique<DiscBody>(discRadius, right.x, right.y, "right body",
                                           touchCells, rightCellOffset, discSensorScale,
                                           blackColour, transparentColour);
+    // Each eye at its disc's centre, which collideWithDisc relies on.
     for (int i = 0; i < 2; ++i) {
         eyes[i] = std::make_unique<EyeBody>(discs[i].get(), 0.0, 0.0, eyeAngleOffset,
                                             eyeFieldOfView, eyeCells, "");
@@ -128,21 +129,31 @@ bool Agent::collideParts(Body& other, ContactList* list) {
     return touched;
 }
 
-bool Agent::outOfReach(const DiscBody& a, const DiscBody& b) { return discsOutOfReach(a, b); }
+bool Agent::outOfReach(const DiscBody& a, const DiscBody& b) {
+    return discsOutOfReach(b.position.x - a.position.x, b.position.y - a.position.y,
+                           a.radius + b.radius);
+}
 
 bool Agent::outOfReach(const BorderBody& wall, const DiscBody& disc) {
     return wallOutOfReach(wall, disc);
 }
 
 // As collideParts would have it: each disc hands itself to the other disc's
-// pair test, and each eye sights the other disc.
+// pair test, and each eye sights the other disc. The eyes sit at their discs'
+// centres, so one difference of centres serves both.
 bool Agent::collideWithDisc(Body& disc, ContactList* list) {
     const DiscBody& other = static_cast<const DiscBody&>(disc);
+    const Vector2& c = other.position;
     bool touched = false;
-    if (!discsOutOfReach(other, *discs[0])) touched = disc.collideWithDisc(*discs[0], list);
-    eyes[0]->sightDisc(other);
-    if (!discsOutOfReach(other, *discs[1]) && disc.collideWithDisc(*discs[1], list)) touched = true;
-    eyes[1]->sightDisc(other);
+    for (int i = 0; i < 2; ++i) {
+        DiscBody& mine = *discs[i];
+        const double dx = c.x - mine.position.x;
+        const double dy = c.y - mine.position.y;
+        if (!discsOutOfReach(dx, dy, other.radius + mine.radius) &&
+            disc.collideWithDisc(mine, list))
+            touched = true;
+        eyes[i]->sightDisc(other, dx, dy);
+    }
     return touched;
 }
 

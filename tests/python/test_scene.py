@@ -1,3 +1,5 @@
+import time
+
 import numpy as np
 import pytest
 
@@ -51,6 +53,28 @@ def test_linear_controller_equals_the_headless_program_with_its_file(headless, t
     x, y, angle = headless(3_000, 1, controller=tmp_path / "c.txt")
     assert (state["agent_position"][0, 0], state["agent_position"][0, 1], state["agent_angle"][0]) == (
         x, y, angle)
+
+
+def test_without_a_seed_the_walk_is_seeded_with_the_clocks_seconds(headless):
+    # C's time() may read a coarser clock than Python's: a second of slack below.
+    before = int(time.time()) - 1
+    scene = orbilon.Scene(seed=None)
+    from_headless = headless(300, 0)
+    after = int(time.time())
+    scene.step(300)
+    state = scene.state()
+    from_scene = (state["agent_position"][0, 0], state["agent_position"][0, 1],
+                  state["agent_angle"][0])
+
+    def pose(seed):
+        seeded = orbilon.Scene(seed=seed % 2**32)
+        seeded.step(300)
+        s = seeded.state()
+        return (s["agent_position"][0, 0], s["agent_position"][0, 1], s["agent_angle"][0])
+
+    poses = [pose(second) for second in range(before, after + 1)]
+    assert from_scene in poses
+    assert from_headless in poses
 
 
 def test_stepping_in_parts_equals_stepping_at_once():

@@ -11,6 +11,9 @@ constexpr double largeFactor = 8.0;
 // never spreads one of them over three bands (such a body would be met
 // directly, which is right but slower).
 constexpr double bandSlack = 1.0 + 1.0 / 1024.0;
+// Bands are used once a body's strip along x, the bodies a sweep over the
+// whole world would meet, holds more than this many on average.
+constexpr double stripForBands = 2.0;
 // Insertion sort moves allowed per entry before the rest goes to merge sort.
 constexpr std::size_t movesPerEntry = 4;
 constexpr std::size_t spareEntries = 64;
@@ -92,32 +95,32 @@ void BroadPhase::readSweep() {
     Kind* const kind = kinds.data();
     Body* const* const body = bodies.data();
     for (std::size_t k = 0; k < count; ++k) {
-        Entry& e = s[k];
-        const Body& b = *body[e.number];
-        e.minX = b.boxMin.x;
-        e.maxX = b.boxMax.x;
-        e.minY = b.boxMin.y;
-        e.maxY = b.boxMax.y;
-        const double width = e.maxX - e.minX;
-        const double height = e.maxY - e.minY;
+        const std::uint32_t number = s[k].number;
+        const Body& b = *body[number];
+        const double x0 = b.boxMin.x;
+        const double y0 = b.boxMin.y;
+        const double x1 = b.boxMax.x;
+        const double y1 = b.boxMax.y;
+        const double width = x1 - x0;
+        const double height = y1 - y0;
+        Kind kd = banded;
         // False for a box with any NaN in it.
         if (width <= limit && height <= limit) {
-            e.kind = banded;
             ++banded_;
-            minX = std::min(minX, e.minX);
-            minY = std::min(minY, e.minY);
-            maxX = std::max(maxX, e.maxX);
-            maxY = std::max(maxY, e.maxY);
+            minX = std::min(minX, x0);
+            minY = std::min(minY, y0);
+            maxX = std::max(maxX, x1);
+            maxY = std::max(maxY, y1);
             highest = std::max(highest, height);
-        } else if (std::isnan(e.minX) || std::isnan(e.minY) || std::isnan(e.maxX) ||
-                   std::isnan(e.maxY)) {
+        } else if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) {
             // Compares with nothing, so meets nothing.
-            e.kind = unplaced;
+            kd = unplaced;
         } else {
-            e.kind = large;
-            largeBodies.push_back(e);
+            kd = large;
+            largeBodies.push_back(Entry{x0, x1, y0, y1, number, large});
         }
-        kind[e.number] = e.kind;
+        s[k] = Entry{x0, x1, y0, y1, number, kd};
+        kind[number] = kd;
     }
     bandedCount = banded_;
     spreadMinX = minX;
@@ -182,6 +185,9 @@ void BroadPhase::chooseBands() {
     const double span = spreadMaxY - spreadMinY;
     const double height = tallest * bandSlack;
     if (!(span > 0.0 && std::isfinite(span) && height > 0.0)) return;
+    // Bands pay only where one sweep along x would meet many bodies.
+    const double strip = static_cast<double>(bandedCount) * height / (spreadMaxX - spreadMinX);
+    if (!(strip > stripForBands)) return;
     const double maxBands = static_cast<double>(bandedCount);
     double bands = std::floor(span / height) + 1.0;
     double inverse = 1.0 / height;

@@ -13,7 +13,8 @@
 // Bodies of ordinary size are filed in horizontal bands at least as tall as
 // the tallest of them, each band in order of box minimum x, so a body meets
 // only the bodies of its own band and of the next one up that reach it along
-// x: the work per body stays the same however large the world. The few
+// x: the work per body stays the same however large the world. (A world
+// too sparse for bands to pay has one: a plain sweep along x.) The few
 // bodies far larger than the rest (walls, unbounded boxes) look up the bands
 // they cross; a box that holds every banded body meets them all without a
 // look. Only the pairs found that way are sorted; they are few.

@@ -33,6 +33,7 @@ void DiscBody::draw(Painter& painter) {
 
 // This disc is the first side (A), `disc` the second (B); the normal points
 // from B towards A. Without a list the test only answers and makes no points.
+// Most pairs are apart, so the contact is made out of line.
 bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
     DiscBody& other = static_cast<DiscBody&>(disc);
     const double dx = other.position.x - position.x;
@@ -40,8 +41,11 @@ bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
     const double distance = std::sqrt(dx * dx + dy * dy);
     const double gap = distance - radius - other.radius;
     if (gap > contactTolerance) return false;
-    if (list == nullptr) return true;
+    if (list != nullptr) addDiscContact(other, distance, gap, *list);
+    return true;
+}
 
+void DiscBody::addDiscContact(DiscBody& other, double distance, double gap, ContactList& list) {
     const Vector2 v = position - other.position;
     const double length = v.length();
     const Vector2 n = length == 0.0 ? coincidentNormal : Vector2(v.x / length, v.y / length);
@@ -50,8 +54,7 @@ bool DiscBody::collideWithDisc(Body& disc, ContactList* list) {
     const Vector2 armB(n.x * other.radius, n.y * other.radius);
     const ContactPoint pointB(other, -1, armB, n, other.cellFor(armB));
     const double overlap = ContactGeometry::lensOverlap(gap, distance, radius, other.radius);
-    list->add(pointA, pointB, overlap);
-    return true;
+    list.add(pointA, pointB, overlap);
 }
 
 // Without a list the test only answers and makes no points.
@@ -62,14 +65,17 @@ bool DiscBody::collideWithBorder(Body& border, ContactList* list) {
     const double s = (position.y - w.y) * n.y + (position.x - w.x) * n.x;
     const double gap = s - radius;
     if (gap > contactTolerance) return false;
-    if (list == nullptr) return true;
+    if (list != nullptr) addBorderContact(wall, s, gap, *list);
+    return true;
+}
 
+void DiscBody::addBorderContact(BorderBody& wall, double s, double gap, ContactList& list) {
+    const Vector2& n = wall.normal;
     const Vector2 arm(n.x * -radius, n.y * -radius);
     const ContactPoint discPoint(*this, +1, arm, n, cellFor(arm));
     const ContactPoint wallPoint(wall, -1, Vector2(0.0, 0.0), n, -1);
     const double overlap = ContactGeometry::wallOverlap(gap, radius, s);
-    list->add(discPoint, wallPoint, overlap);
-    return true;
+    list.add(discPoint, wallPoint, overlap);
 }
 
 bool DiscBody::collide(Body& other, ContactList* list) { return other.collideWithDisc(*this, list); }

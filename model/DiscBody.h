@@ -32,4 +32,8 @@ public:
 
     double radius;
     double cellOffset;  // where cell 0 starts, relative to `angle`
+
+private:
+    void addDiscContact(DiscBody& other, double distance, double gap, ContactList& list);
+    void addBorderContact(BorderBody& wall, double s, double gap, ContactList& list);
 };

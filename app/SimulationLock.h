@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 // The lock that makes world, painter and pacing access exclusive between the
@@ -16,11 +17,16 @@ public:
     // True while another thread waits in lock().
     bool wanted() const { return waiting.load(std::memory_order_relaxed) > 0; }
     // For the simulation thread between slices: lets every waiter go first.
+    // It sleeps meanwhile rather than spinning: on a busy machine a thread
+    // that keeps yielding gives its share of the processor away.
     void lockAfterWaiters();
 
 private:
     std::mutex mutex;
     std::atomic<int> waiting{0};
+    // Wakes lockAfterWaiters when the last waiter has the lock.
+    std::mutex handoffMutex;
+    std::condition_variable waitersServed;
 };
 
 using SimulationLockGuard = std::lock_guard<SimulationLock>;

@@ -18,6 +18,9 @@ constexpr float millisecondsPerSecond = 1000.0f;
 constexpr std::chrono::milliseconds redrawPoll(10);
 // The longest the lock is held for unpaced steps at a time.
 constexpr std::chrono::microseconds sliceLength(1000);
+// Steps between two looks at the clock within a slice: reading it costs a
+// noticeable share of a step, and a few steps are far below a slice.
+constexpr int stepsPerClockRead = 8;
 constexpr int minimumFramesPerSecond = 1;
 }  // namespace
 
@@ -171,9 +174,14 @@ bool SimulationThread::runUnpacedFrame() {
 
 void SimulationThread::stepSlice() {
     const auto end = std::chrono::steady_clock::now() + sliceLength;
-    do {
+    for (int sinceClockRead = 1;; ++sinceClockRead) {
         world->step();
-    } while (!simulationLock.wanted() && std::chrono::steady_clock::now() < end);
+        if (simulationLock.wanted()) return;
+        if (sinceClockRead == stepsPerClockRead) {
+            if (std::chrono::steady_clock::now() >= end) return;
+            sinceClockRead = 0;
+        }
+    }
 }
 
 bool SimulationThread::stopRequested() { return TestDestroy(); }

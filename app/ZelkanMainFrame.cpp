@@ -197,7 +197,8 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       sensesShown(false),
       chosenSpeed(idRealTime),
       readoutTimer(this),
-      keysDialog(nullptr) {
+      keysDialog(nullptr),
+      onScreen(false) {
     simulationThread.world = world;
     SetIcon(zelkanIcon());
     SetBackgroundColour(*wxWHITE);
@@ -313,6 +314,7 @@ void ZelkanMainFrame::renderScene(wxDC& dc) {
 }
 
 void ZelkanMainFrame::layOutPicture() {
+    onScreen = false;
     const wxSize client = GetClientSize();
     const int panel = sensesShown ? SensesPanel::width : 0;
     const int width = std::max(1, client.x);
@@ -335,7 +337,39 @@ void ZelkanMainFrame::layOutPicture() {
     }
 }
 
-void ZelkanMainFrame::renderPicture() {
+void ZelkanMainFrame::recordPicture() {
+    fresh.scene.restart();
+    world->draw(fresh.scene);
+    fresh.contacts.restart();
+    if (contactsShown) drawContacts(fresh.contacts);
+
+    const auto* rigid = dynamic_cast<const World*>(world);
+    const std::optional<Vector2> held = rigid ? rigid->grabbedPoint() : std::nullopt;
+    fresh.dragging = held.has_value();
+    fresh.dragFrom = held.value_or(Vector2(0.0, 0.0));
+    fresh.dragTo = fresh.dragging ? Vector2(world->mouseX, world->mouseY) : Vector2(0.0, 0.0);
+
+    const auto* scene = dynamic_cast<const OrbilonWorld*>(world);
+    fresh.sensesKnown = sensesShown && scene != nullptr;
+    fresh.inputs.clear();
+    fresh.outputs.clear();
+    if (fresh.sensesKnown) {
+        const Controller& controller = scene->agent().decisionMaker();
+        fresh.inputs.assign(controller.inputs.begin(), controller.inputs.end());
+        fresh.outputs.assign(controller.outputs.begin(), controller.outputs.end());
+    }
+}
+
+bool ZelkanMainFrame::PictureRecord::sameAs(const PictureRecord& other) const {
+    return scene.sameAs(other.scene) && contacts.sameAs(other.contacts) && dragging == other.dragging &&
+           dragFrom.x == other.dragFrom.x && dragFrom.y == other.dragFrom.y && dragTo.x == other.dragTo.x &&
+           dragTo.y == other.dragTo.y && sensesKnown == other.sensesKnown && inputs == other.inputs &&
+           outputs == other.outputs;
+}
+
+void ZelkanMainFrame::paintPicture() {
+    // Swapped, not copied: the two records keep their storage.
+    std::swap(shown, fresh);
     {
         KeepPenAndBrush keep(pictureDC);
         pictureDC.SetBackground(wxBrush(marginColour));
@@ -345,65 +379,61 @@ void ZelkanMainFrame::renderPicture() {
         pictureDC.DrawRectangle(layout.left, layout.top, layout.width, layout.height);
     }
     painter->setDC(&pictureDC);
-    world->draw(*painter);
-    drawViews(pictureDC);
+    shown.scene.replay(*painter);
+    if (!shown.contacts.empty()) {
+        KeepPenAndBrush keep(pictureDC);
+        shown.contacts.replay(*painter);
+    }
     drawDragLine(pictureDC);
     if (sensesShown) drawSenses(pictureDC);
 }
 
-void ZelkanMainFrame::drawViews(wxDC& dc) {
-    if (!contactsShown) return;
+void ZelkanMainFrame::drawContacts(Painter& target) {
     const auto* rigid = dynamic_cast<const World*>(world);
     if (rigid == nullptr) return;
-    KeepPenAndBrush keep(dc);
-    painter->setDC(&dc);
-    painter->setBrushColour(transparentColour);
+    target.setBrushColour(transparentColour);
     for (const World::ContactView& contact : rigid->contactViews()) {
         const float x = static_cast<float>(contact.point.x);
         const float y = static_cast<float>(contact.point.y);
         // The force first, so that the normal shows where the two overlap.
         if (contact.force > 0.0) {
             const double length = longestForce * contact.force / (contact.force + forceScale);
-            painter->setPenColour(forcePen);
-            painter->drawArrow(x, y, static_cast<float>(contact.point.x + contact.normal.x * length),
-                               static_cast<float>(contact.point.y + contact.normal.y * length));
+            target.setPenColour(forcePen);
+            target.drawArrow(x, y, static_cast<float>(contact.point.x + contact.normal.x * length),
+                             static_cast<float>(contact.point.y + contact.normal.y * length));
         }
-        painter->setPenColour(normalPen);
-        painter->drawCircle(x, y, contactDot);
-        painter->drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
-                          static_cast<float>(contact.point.y + contact.normal.y * normalLength));
+        target.setPenColour(normalPen);
+        target.drawCircle(x, y, contactDot);
+        target.drawLine(x, y, static_cast<float>(contact.point.x + contact.normal.x * normalLength),
+                        static_cast<float>(contact.point.y + contact.normal.y * normalLength));
     }
 }
 
 void ZelkanMainFrame::drawDragLine(wxDC& dc) {
-    const auto* rigid = dynamic_cast<const World*>(world);
-    if (rigid == nullptr) return;
-    const std::optional<Vector2> held = rigid->grabbedPoint();
-    if (!held) return;
+    if (!shown.dragging) return;
     KeepPenAndBrush keep(dc);
     dc.SetPen(wxPen(dragColour));
-    dc.DrawLine(painter->deviceX(held->x), painter->deviceY(held->y), painter->deviceX(world->mouseX),
-                painter->deviceY(world->mouseY));
+    dc.DrawLine(painter->deviceX(shown.dragFrom.x), painter->deviceY(shown.dragFrom.y),
+                painter->deviceX(shown.dragTo.x), painter->deviceY(shown.dragTo.y));
 }
 
 void ZelkanMainFrame::drawSenses(wxDC& dc) {
     const wxRect area(picture.GetWidth() - SensesPanel::width, 0, SensesPanel::width,
                       picture.GetHeight());
-    const auto* scene = dynamic_cast<const OrbilonWorld*>(world);
-    if (scene == nullptr) {
-        SensesPanel::draw(dc, area, {}, {});
-        return;
-    }
-    const Controller& controller = scene->agent().decisionMaker();
-    SensesPanel::draw(dc, area, controller.inputs, controller.outputs);
+    SensesPanel::draw(dc, area, shown.inputs, shown.outputs);
 }
 
 void ZelkanMainFrame::redraw() {
+    if (!painter) return;
     {
         SimulationLockGuard lock(simulationThread.simulationLock);
-        if (!painter) return;
-        renderPicture();
+        recordPicture();
     }
+    // A paused world looks the same frame after frame: the window already
+    // shows it, and a paint brings it back when it was covered.
+    if (onScreen && fresh.sameAs(shown)) return;
+    paintPicture();
+    onScreen = true;
     if (clientDrawingShows) {
         wxClientDC client(this);
         showPicture(client);
@@ -422,8 +452,9 @@ void ZelkanMainFrame::onSize(wxSizeEvent& event) {
     {
         SimulationLockGuard lock(simulationThread.simulationLock);
         layOutPicture();
-        if (painter) renderPicture();
+        if (painter) recordPicture();
     }
+    if (painter) paintPicture();
     Refresh(false, nullptr);
     event.Skip();
 }
@@ -568,8 +599,11 @@ void ZelkanMainFrame::resetScene() {
         SimulationLockGuard lock(simulationThread.simulationLock);
         world = worldFactory();
         simulationThread.world = world;
-        if (painter) renderPicture();
+        if (painter) recordPicture();
     }
+    if (painter) paintPicture();
+    // Shown by the next redraw, even if the world then looks the same.
+    onScreen = false;
     readout.restart(0, readoutClock.Time());
 }
 
@@ -595,7 +629,10 @@ bool ZelkanMainFrame::savePicture(const wxString& path) {
         dc.SetBrush(pictureDC.GetBrush());
         painter->setTransform(0.0f, static_cast<float>(size.height), size.pixelsPerUnit);
         renderScene(dc);
-        drawViews(dc);
+        if (contactsShown) {
+            KeepPenAndBrush keep(dc);
+            drawContacts(*painter);
+        }
         layOutPicture();
         painter->setDC(&pictureDC);
     });

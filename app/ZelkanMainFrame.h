@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -12,6 +13,8 @@
 #include "app/PictureLayout.h"
 #include "app/SimulationThread.h"
 #include "app/SpeedReadout.h"
+#include "draw/RecordingPainter.h"
+#include "math/Vector2.h"
 
 class DcPainter;
 class SimulationWorld;
@@ -94,11 +97,14 @@ private:
     void showPicture(wxDC& dc);
     // Fits the picture to the client area; callers hold the simulation lock.
     void layOutPicture();
-    // Draws everything the window shows into `picture`; callers hold the
-    // simulation lock.
-    void renderPicture();
-    // The views that the Display menu switches on, through the painter.
-    void drawViews(wxDC& dc);
+    // Takes down what the picture shows of the world into `fresh`; callers
+    // hold the simulation lock, for as short a time as this takes.
+    void recordPicture();
+    // Makes `fresh` the record shown and draws it into `picture`, without
+    // the lock; on the GUI thread.
+    void paintPicture();
+    // The contact view that the Display menu switches on.
+    void drawContacts(Painter& target);
     void drawDragLine(wxDC& dc);
     void drawSenses(wxDC& dc);
     // Speed commands 102 to 108.
@@ -122,6 +128,27 @@ private:
     wxStopWatch readoutClock;
     SpeedReadout readout;
     wxDialog* keysDialog;
+
+    // What the picture shows of the world, taken down under the lock and
+    // drawn after.
+    struct PictureRecord {
+        RecordingPainter scene;
+        RecordingPainter contacts;
+        bool dragging = false;
+        Vector2 dragFrom;
+        Vector2 dragTo;
+        bool sensesKnown = false;
+        std::vector<float> inputs;
+        std::vector<float> outputs;
+
+        bool sameAs(const PictureRecord& other) const;
+    };
+    // The record in the picture, and the one the next redraw takes down.
+    PictureRecord shown;
+    PictureRecord fresh;
+    // True while the window shows `shown` as the last redraw put it there;
+    // false after a new size or a reset.
+    bool onScreen;
 
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();

@@ -2,7 +2,9 @@
 // event loop: steps in 10 s at factor 1, steps per second at maximum speed
 // (and how fast a menu opens meanwhile, from the key press to the menu on
 // the screen), and the processor time used in step-by-step mode.
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +40,14 @@ double processSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Processor time of one thread; 0 when it cannot be read.
+double threadSeconds(pthread_t thread) {
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &used) != 0) return 0.0;
+    return used.tv_sec + used.tv_nsec / 1e9;
+}
+
 class GuiBench : public wxApp {
 public:
     bool OnInit() override {
@@ -63,6 +73,12 @@ public:
     }
 
 private:
+    // The simulation thread's processor time: steps per second of it do not
+    // depend on how busy the machine is.
+    double steppingSeconds() {
+        return threadSeconds(static_cast<pthread_t>(frame->simulationThread.GetId()));
+    }
+
     unsigned steps() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
         return world->stepCount;
@@ -73,6 +89,7 @@ private:
         frame->ProcessWindowEvent(event);
         phaseSteps = steps();
         phaseCpu = processSeconds();
+        phaseSteppingCpu = steppingSeconds();
         watch.Start(0);
     }
 
@@ -116,6 +133,7 @@ private:
         const double seconds = watch.Time() / 1000.0;
         const unsigned taken = steps() - phaseSteps;
         const double cpu = processSeconds() - phaseCpu;
+        const double steppingCpu = steppingSeconds() - phaseSteppingCpu;
         switch (phase++) {
         case 0:
             std::printf("factor 1: %u steps in %.3f s (target: 500 +- 5 in 10 s)\n", taken, seconds);
@@ -125,6 +143,11 @@ private:
             break;
         case 1: {
             std::printf("maximum speed: %.0f steps per second\n", taken / seconds);
+            if (steppingCpu > 0.0) {
+                std::printf("maximum speed per processor second of the stepping thread: %.0f steps "
+                            "(the thread ran %.0f %% of the time)\n",
+                            taken / steppingCpu, 100.0 * steppingCpu / seconds);
+            }
             std::vector<long> sorted = menuLatencies;
             std::sort(sorted.begin(), sorted.end());
             std::printf("menu opened at maximum speed after:");
@@ -163,6 +186,7 @@ private:
     std::vector<long> menuLatencies;
     unsigned phaseSteps = 0;
     double phaseCpu = 0.0;
+    double phaseSteppingCpu = 0.0;
     int phase = 0;
 };
 

@@ -441,10 +441,12 @@ if [ -s "$work/scene.png" ] && [ -s "$work/scene.svg" ]; then
     same_pictures "$work/scene.png" "$work/box-400.png" || fail "the PNG is not the window's picture"
     rsvg-convert -w "$boxW" -h "$boxH" -b white -o "$work/svg.png" "$work/scene.svg" ||
         fail "rsvg-convert could not render the SVG"
-    # Ink of one picture with no ink of the other within two pixels.
+    # Ink of one picture with no mark of the other within two pixels. A
+    # mark may be faint: a line that the one draws crisp, the other may
+    # smooth over two rows of half its darkness.
     unmatched() {
         convert "$1" -colorspace Gray -threshold 50% -negate "$work/ink-a.png"
-        convert "$2" -colorspace Gray -threshold 50% -negate -morphology Dilate Disk:2 "$work/ink-b.png"
+        convert "$2" -colorspace Gray -threshold 90% -negate -morphology Dilate Disk:2 "$work/ink-b.png"
         convert "$work/ink-a.png" "$work/ink-b.png" -compose Minus_Src -composite \
             -format '%[fx:mean*w*h] %[fx:w*h]' info: >"$work/unmatched.txt"
         local ink

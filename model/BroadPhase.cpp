@@ -17,6 +17,8 @@ constexpr double stripForBands = 2.0;
 // Insertion sort moves allowed per entry before the rest goes to merge sort.
 constexpr std::size_t movesPerEntry = 4;
 constexpr std::size_t spareEntries = 64;
+// Room for this many pairs per body, more than a crowded step has.
+constexpr std::size_t pairsPerBody = 4;
 }  // namespace
 
 void BroadPhase::add(Body& body) {
@@ -81,8 +83,8 @@ void BroadPhase::readSweep() {
         largeBodies.reserve(count);
         coveringBodies.reserve(count);
         extents.reserve(count);
-        found.reserve(2 * count + spareEntries);
-        pairs.reserve(2 * count + spareEntries);
+        found.reserve(pairsPerBody * count + spareEntries);
+        pairs.reserve(pairsPerBody * count + spareEntries);
     }
     if (sizeLimitBodies != count) chooseSizeLimit();
 

@@ -8,7 +8,12 @@
 
 namespace {
 constexpr double defaultStepLength = 0.02;
-constexpr int minimumContactRows = 16;
+// The contact storage made on the first step: two rows per body, within
+// these bounds (the solver's matrices grow with the square of the rows). A
+// step with more contacts still grows it, by doubling.
+constexpr int minimumContactRows = 64;
+constexpr int firstStepRowLimit = 256;
+constexpr std::size_t rowsPerBody = 2;
 
 }  // namespace
 
@@ -34,10 +39,13 @@ void World::step() {
     time += stepLength;
     ++stepCount;
 
-    // Storage for the contacts of an ordinary step, made once.
+    // Storage for the contacts of a crowded step, made once.
     if (solver.allocatedRows() < minimumContactRows) {
-        solver.reserve(minimumContactRows);
-        contactList.reserve(std::max(bodies.size(), std::size_t{minimumContactRows}));
+        const int rows = static_cast<int>(std::clamp(rowsPerBody * bodies.size(),
+                                                     std::size_t{minimumContactRows},
+                                                     std::size_t{firstStepRowLimit}));
+        solver.reserve(rows);
+        contactList.reserve(static_cast<std::size_t>(rows));
     }
 
     // Forget the previous step's contacts.

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/World.h"
+#include "scenario/OrbilonWorld.h"
+#include "scenario/RandomWalkController.h"
+#include "scenario/SceneFile.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+// Heap blocks made by `steps` steps after the first, which sizes the storage.
+std::uint64_t allocationsAfterFirstStep(World& world, int steps) {
+    world.step();
+    const std::uint64_t before = AllocationCounter::allocations();
+    for (int i = 0; i < steps; ++i) world.step();
+    return AllocationCounter::allocations() - before;
+}
+
+}  // namespace
+
+TEST(StepAllocationTest, StepsAfterTheFirstAllocateNothing) {
+    OrbilonWorld scene(std::make_unique<RandomWalkController>(35, 5, 1));
+    EXPECT_EQ(allocationsAfterFirstStep(scene, 3000), 0u) << "program scene";
+
+    // Sparse enough for one sweep, and crowded enough for bands.
+    for (const int discs : {50, 1000}) {
+        const SceneFile file = SceneFile::load(std::string(ORBILON_SOURCE_DIR "/scenes/scattered-") +
+                                               std::to_string(discs) + ".txt");
+        World world;
+        std::vector<std::unique_ptr<Controller>> controllers;
+        controllers.push_back(std::make_unique<RandomWalkController>(35, 5, 1));
+        file.build(world, std::move(controllers));
+        EXPECT_EQ(allocationsAfterFirstStep(world, discs == 50 ? 2000 : 100), 0u)
+            << discs << " discs";
+    }
+}

@@ -17,6 +17,8 @@ constexpr double stripForBands = 2.0;
 // Insertion sort moves allowed per entry before the rest goes to merge sort.
 constexpr std::size_t movesPerEntry = 4;
 constexpr std::size_t spareEntries = 64;
+// Up to this many bodies, a bit of one word per body stands for each partner.
+constexpr std::size_t maskBodies = 64;
 // Room for this many pairs per body, more than a crowded step has.
 constexpr std::size_t pairsPerBody = 4;
 }  // namespace
@@ -37,6 +39,10 @@ std::vector<Body*> BroadPhase::sweepOrder() const {
 const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
     found.clear();
     readSweep();
+    if (bodies.size() <= maskBodies) {
+        sweepSmallWorld(list);
+        return pairs;
+    }
     chooseBands();
     fileBands(list);
     sweepBands();
@@ -74,6 +80,7 @@ void BroadPhase::readSweep() {
     const std::size_t count = bodies.size();
     if (bandStart.size() != count + 2) {
         kinds.resize(count);
+        partnerMasks.resize(count);
         sortSpace.resize(count);
         bandOfEntry.resize(count);
         bandStart.resize(count + 2);
@@ -90,6 +97,7 @@ void BroadPhase::readSweep() {
 
     largeBodies.clear();
     std::size_t banded_ = 0;
+    std::size_t unplaced_ = 0;
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     double highest = 0.0;
     const double limit = sizeLimit;
@@ -117,6 +125,7 @@ void BroadPhase::readSweep() {
         } else if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) {
             // Compares with nothing, so meets nothing.
             kd = unplaced;
+            ++unplaced_;
         } else {
             kd = large;
             largeBodies.push_back(Entry{x0, x1, y0, y1, number, large});
@@ -125,6 +134,7 @@ void BroadPhase::readSweep() {
         kind[number] = kd;
     }
     bandedCount = banded_;
+    unplacedCount = unplaced_;
     spreadMinX = minX;
     spreadMinY = minY;
     spreadMaxX = maxX;
@@ -241,8 +251,70 @@ void BroadPhase::fileBands(ContactList& list) {
         bodies[e.number]->collideInternal(list);
         if (e.kind == banded) out[end[bandOfK[k]]++] = e;
     }
+    if (unplacedCount > 0) {
+        for (std::size_t r = 0; r < bandCount; ++r) sortByMinX(out + start[r], out + end[r]);
+    }
     const Entry last{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, 0, unplaced};
     for (std::size_t r = 0; r <= bandCount; ++r) out[end[r]] = last;
+}
+
+// A box that is not a number stops the sweep list's insertion sort, so the
+// entries on either side of it are each in order but not together.
+void BroadPhase::sortByMinX(Entry* begin, Entry* end) {
+    for (Entry* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+        const Entry e = *i;
+        Entry* j = i;
+        while (j != begin && (j - 1)->minX > e.minX) {
+            *j = *(j - 1);
+            --j;
+        }
+        *j = e;
+    }
+}
+
+// Few bodies: one sweep along x over them all, each pair found marked in a
+// bit of its first body's word, which hands the pairs out in order unsorted.
+void BroadPhase::sweepSmallWorld(ContactList& list) {
+    const std::size_t count = sweep.size();
+    const Entry* s = sweep.data();
+    for (std::size_t k = 0; k < count; ++k) bodies[s[k].number]->collideInternal(list);
+    std::size_t placed = count;
+    if (unplacedCount > 0) {
+        Entry* out = entries.data();
+        placed = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (s[k].kind != unplaced) out[placed++] = s[k];
+        }
+        sortByMinX(out, out + placed);
+        s = out;
+    }
+    std::uint64_t* const mask = partnerMasks.data();
+    std::fill(mask, mask + count, std::uint64_t{0});
+    std::size_t pairCount = 0;
+    for (std::size_t k = 0; k < placed; ++k) {
+        const Entry& a = s[k];
+        for (std::size_t j = k + 1; j < placed && s[j].minX <= a.maxX; ++j) {
+            const Entry& b = s[j];
+            if (a.minX <= b.maxX && b.minY <= a.maxY && a.minY <= b.maxY) {
+                const std::uint32_t first = std::min(a.number, b.number);
+                const std::uint32_t second = std::max(a.number, b.number);
+                mask[first] |= std::uint64_t{1} << second;
+                ++pairCount;
+            }
+        }
+    }
+    pairs.resize(pairCount);
+    BodyPair* out = pairs.data();
+    Body* const* const body = bodies.data();
+    for (std::uint32_t a = 0; a < count; ++a) {
+        for (std::uint64_t m = mask[a]; m != 0; m &= m - 1) {
+            const auto b = static_cast<std::uint32_t>(__builtin_ctzll(m));
+            out->first = body[a];
+            out->second = body[b];
+            out->order = (std::uint64_t{a} << 32) | b;
+            ++out;
+        }
+    }
 }
 
 // Within a band each body meets those after it that start before it ends

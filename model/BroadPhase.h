@@ -14,7 +14,8 @@
 // the tallest of them, each band in order of box minimum x, so a body meets
 // only the bodies of its own band and of the next one up that reach it along
 // x: the work per body stays the same however large the world. (A world
-// too sparse for bands to pay has one: a plain sweep along x.) The few
+// too sparse for bands to pay has one: a plain sweep along x; so has a world
+// of a few dozen bodies, whose pairs need no sorting at all.) The few
 // bodies far larger than the rest (walls, unbounded boxes) look up the bands
 // they cross; a box that holds every banded body meets them all without a
 // look. Only the pairs found that way are sorted; they are few.
@@ -60,6 +61,8 @@ private:
     void sweepBands();
     void meetLarge();
     void emitPairs();
+    void sweepSmallWorld(ContactList& list);
+    static void sortByMinX(Entry* begin, Entry* end);
     std::int32_t bandOf(double y) const {
         // Monotonic in y, so boxes ordered along y stay ordered by band; NaN
         // (only from an infinite y with one band) goes to band 0.
@@ -86,6 +89,7 @@ private:
 
     // This step's spread of the banded bodies.
     std::size_t bandedCount = 0;
+    std::size_t unplacedCount = 0;
     double spreadMinX = 0.0;
     double spreadMinY = 0.0;
     double spreadMaxX = 0.0;
@@ -105,5 +109,6 @@ private:
     std::vector<double> reach;              // running maximum of maxX along each band
 
     std::vector<std::uint64_t> found;       // first << 32 | second
+    std::vector<std::uint64_t> partnerMasks;  // in a small world, by first body
     std::vector<BodyPair> pairs;
 };

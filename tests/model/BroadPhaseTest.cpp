@@ -111,6 +111,25 @@ TEST(BroadPhaseTest, FarSpreadAndNotANumberBoxes) {
     EXPECT_EQ(bodies.found(), (Pairs{{80, 81}, {82, 84}}));
 }
 
+// A box that is not a number stops the sweep list's sort, so the bodies
+// behind it may start before those in front: B overlaps A but comes after E,
+// which starts beyond A's end. In a small world and, with far-off bodies
+// added first, in a large one.
+TEST(BroadPhaseTest, NotANumberBoxAmidTheSweepListHidesNoPair) {
+    for (const int faraway : {0, 80}) {
+        Bodies bodies;
+        for (int i = 0; i < faraway; ++i) bodies.add({100.0 + 2 * i, 0}, {101.0 + 2 * i, 1});
+        bodies.add({1, 0}, {2, 1});
+        bodies.add({5, 0}, {6, 1});
+        bodies.add({std::nan(""), 0}, {std::nan(""), 1});
+        bodies.add({0, 0}, {1.5, 1});
+        const auto a = static_cast<std::size_t>(faraway);
+        for (int step = 0; step < 2; ++step) {
+            EXPECT_EQ(bodies.found(), (Pairs{{a, a + 3}})) << faraway << " far off, step " << step;
+        }
+    }
+}
+
 // The sweep list is what a stable sort of last step's order gives, also on
 // the first step, when the bodies come in any order; each body collides its
 // own parts once, in that order.

@@ -70,12 +70,8 @@ void BroadPhase::chooseSizeLimit() {
     sizeLimit = largeFactor * *middle;
 }
 
-// Reads this step's boxes in last step's sweep order, sorts them by box
-// minimum x (straight insertion sort, stable, for a list that is nearly
-// sorted already) and sorts out which bodies are banded. When the entries
-// have to move far (the first step, or bodies that jumped) the rest is left
-// to a stable merge sort; a stable sort has one result whichever way it gets
-// there.
+// Reads this step's boxes in last step's sweep order, sorts out which bodies
+// are banded and sorts the list by box minimum x.
 void BroadPhase::readSweep() {
     const std::size_t count = bodies.size();
     if (bandStart.size() != count + 2) {
@@ -93,6 +89,26 @@ void BroadPhase::readSweep() {
         found.reserve(pairsPerBody * count + spareEntries);
         pairs.reserve(pairsPerBody * count + spareEntries);
     }
+    Entry* const s = sweep.data();
+    Body* const* const body = bodies.data();
+    if (count <= maskBodies) {
+        // A small world only needs to know which boxes are numbers.
+        std::size_t unplaced_ = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t number = s[k].number;
+            const Body& b = *body[number];
+            const double x0 = b.boxMin.x;
+            const double y0 = b.boxMin.y;
+            const double x1 = b.boxMax.x;
+            const double y1 = b.boxMax.y;
+            const bool placed = !(std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1));
+            s[k] = Entry{x0, x1, y0, y1, number, placed ? banded : unplaced};
+            unplaced_ += placed ? 0 : 1;
+        }
+        unplacedCount = unplaced_;
+        sortSweep();
+        return;
+    }
     if (sizeLimitBodies != count) chooseSizeLimit();
 
     largeBodies.clear();
@@ -101,9 +117,7 @@ void BroadPhase::readSweep() {
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     double highest = 0.0;
     const double limit = sizeLimit;
-    Entry* const s = sweep.data();
     Kind* const kind = kinds.data();
-    Body* const* const body = bodies.data();
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t number = s[k].number;
         const Body& b = *body[number];
@@ -140,7 +154,16 @@ void BroadPhase::readSweep() {
     spreadMaxX = maxX;
     spreadMaxY = maxY;
     tallest = highest;
+    sortSweep();
+}
 
+// Straight insertion sort, stable, for a list that is nearly sorted already.
+// When the entries have to move far (the first step, or bodies that jumped)
+// the rest is left to a stable merge sort; a stable sort has one result
+// whichever way it gets there.
+void BroadPhase::sortSweep() {
+    const std::size_t count = sweep.size();
+    Entry* const s = sweep.data();
     const std::size_t budget = movesPerEntry * count + spareEntries;
     std::size_t moves = 0;
     for (std::size_t k = 1; k < count; ++k) {

@@ -55,6 +55,7 @@ private:
 
     void readSweep();
     void chooseSizeLimit();
+    void sortSweep();
     void mergeSortSweep();
     void chooseBands();
     void fileBands(ContactList& list);

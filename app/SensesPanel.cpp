@@ -44,7 +44,7 @@ const std::vector<SensesPanel::Row>& SensesPanel::rows() {
         {"right touch", false, 14, 8},
         {"left touch", false, 22, 8},
         {"axis; push: R fwd, R back, L fwd, L back", false, 30, 5},
-        {"commands: R fwd, R back, L fwd, L back, length", true, 0, 5},
+        {"out: R fwd, R back, L fwd, L back, length", true, 0, 5},
     };
     return table;
 }
@@ -57,6 +57,8 @@ wxRect SensesPanel::barSlot(const wxRect& area, std::size_t row, std::size_t ind
     return wxRect(area.x + padding + static_cast<int>(index) * (barWidth + barGap), barTop, barWidth,
                   std::max(1, barBottom - barTop));
 }
+
+wxFont SensesPanel::labelFont() { return wxFont(wxFontInfo(8)); }
 
 int SensesPanel::barHeight(const wxRect& slot, float value) {
     if (!(value > 0.0f)) return 0;  // also for NaN
@@ -73,7 +75,7 @@ void SensesPanel::draw(wxDC& dc, const wxRect& area, const std::vector<float>& i
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(panelColour));
     dc.DrawRectangle(area);
-    dc.SetFont(wxFont(wxFontInfo(8)));
+    dc.SetFont(labelFont());
     dc.SetTextForeground(textColour);
 
     const std::vector<Row>& table = rows();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 
 class wxDC;
@@ -25,6 +26,8 @@ public:
 
     // Where bar `index` of row `row` goes when the panel fills `area`.
     static wxRect barSlot(const wxRect& area, std::size_t row, std::size_t index);
+    // The font of the row labels.
+    static wxFont labelFont();
     // Pixels of a bar's slot filled for `value`.
     static int barHeight(const wxRect& slot, float value);
 

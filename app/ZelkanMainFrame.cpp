@@ -379,11 +379,14 @@ void ZelkanMainFrame::paintPicture() {
         pictureDC.DrawRectangle(layout.left, layout.top, layout.width, layout.height);
     }
     painter->setDC(&pictureDC);
+    // The eyes' rays reach beyond the walls: the world stays inside its box.
+    pictureDC.SetClippingRegion(layout.left, layout.top, layout.width, layout.height);
     shown.scene.replay(*painter);
     if (!shown.contacts.empty()) {
         KeepPenAndBrush keep(pictureDC);
         shown.contacts.replay(*painter);
     }
+    pictureDC.DestroyClippingRegion();
     drawDragLine(pictureDC);
     if (sensesShown) drawSenses(pictureDC);
 }

@@ -343,6 +343,33 @@ TEST_F(SceneFrameTest, TheSensesPanelShowsTheAgentsInputsAndOutputs) {
     ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(600, 405); }));
 }
 
+// The eyes' rays end beyond the walls; around the box only the margin shows.
+TEST_F(SceneFrameTest, NothingOfTheWorldIsDrawnOutsideTheBox) {
+    start();
+    frame->SetClientSize(1100, 705);
+    ASSERT_TRUE(pumpUntil([&] { return frame->pictureLayout().left > 0; }));
+    int outside = 0;
+    int eyeLines = 0;
+    for (int round = 0; round < 8; ++round) {
+        step(25);
+        waitForRedraw();
+        const wxImage shown = shownPicture();
+        const PictureLayout box = frame->pictureLayout();
+        const wxRect inside(box.left, box.top, box.width, box.height);
+        for (int y = 0; y < shown.GetHeight(); ++y) {
+            for (int x = 0; x < shown.GetWidth(); ++x) {
+                const bool grey =
+                    shown.GetRed(x, y) == 224 && shown.GetGreen(x, y) == 224 && shown.GetBlue(x, y) == 224;
+                outside += !inside.Contains(x, y) && !grey ? 1 : 0;
+            }
+        }
+        // Orange of the rays, to be sure there were some to cut.
+        eyeLines += pixelsWhere(shown, [](int r, int g, int b) { return r > 200 && g > 100 && g < 220 && b < 120; });
+    }
+    EXPECT_GT(eyeLines, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(SceneFrameTest, FieldTwoAgreesWithTheStepCounter) {
     start();
     step(50);

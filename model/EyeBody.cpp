@@ -208,8 +208,7 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
     markInterval(lo, hi);
 }
 
-void EyeBody::markInterval(double a, double b) {
-    if (!markCells(a, b)) return;
+void EyeBody::findFullCells() {
     const int low = lowOpen;
     const int high = highOpen;
     while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;

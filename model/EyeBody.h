@@ -55,7 +55,9 @@ public:
 
     // Adds the interval [a, b] (radians from the viewing direction, b >= a)
     // to the cells it covers.
-    void markInterval(double a, double b);
+    void markInterval(double a, double b) {
+        if (markCells(a, b)) findFullCells();
+    }
 
     double fieldOfView;
     double halfField;
@@ -94,6 +96,8 @@ private:
     enum class Walk { waiting, open, shift };
     bool walkCells(int i, Walk state, double a, double b);
     void findOpenCells();
+    // Narrows the open cells after some cell filled.
+    void findFullCells();
 
     int lowOpen = 0;
     int highOpen = -1;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -462,4 +463,27 @@ TEST(AgentTest, PairsMeetTheDiscsAndEyesAsIfHandedToEachInTurn) {
             EXPECT_EQ(pa->cell, pp->cell) << "pair " << i;
         }
     }
+}
+
+// A body of a kind the agent has no pair test for is met part by part: of
+// two agents, a disc of one touches a disc of the other, each eye sees what
+// lies in its field, and the hand-over between them ends.
+TEST(AgentTest, TwoAgentsMeetPartByPart) {
+    Agent a = makeAgent(idle);
+    Agent b = makeAgent(idle);
+    a.placeAt(2.0, 1.0, 0.0);
+    // b's left disc touches a's right one, ahead of it and 30 degrees to the right.
+    const double sixty = 3.141592653589793 / 3;
+    const Vector2 touching(2.3 + 2 * discRadius * std::cos(sixty),
+                           1.0 + 2 * discRadius * std::sin(sixty));
+    b.placeAt(touching.x + 0.3, touching.y, 0.0);
+    ContactList list;
+    EXPECT_TRUE(a.collide(b, &list));
+    ASSERT_EQ(list.size(), 1u);
+    const Body* owners[] = {list[0].first.owner, list[0].second.owner};
+    EXPECT_THAT(owners, testing::UnorderedElementsAre(&a.rightDisc(), &b.leftDisc()));
+    // Everyone looks along +y: only a's right eye has b's discs in its field.
+    EXPECT_THAT(a.rightEye().sensors, testing::Contains(testing::Gt(0.0)));
+    for (EyeBody* eye : {&a.leftEye(), &b.leftEye(), &b.rightEye()})
+        EXPECT_THAT(eye->sensors, testing::Each(0.0));
 }

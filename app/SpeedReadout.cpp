@@ -2,6 +2,19 @@
 
 #include <cstdio>
 
+namespace {
+
+// Hours of maximum speed make every figure long; past these the decimals go,
+// then the time counts hours and the rate thousands, so the text stays in its
+// field.
+constexpr double longTime = 1000.0;
+constexpr double veryLongTime = 100000.0;
+constexpr double secondsPerHour = 3600.0;
+constexpr double largeFactor = 100.0;
+constexpr double highRate = 100000.0;
+
+}  // namespace
+
 void SpeedReadout::restart(std::uint32_t steps, long milliseconds) {
     lastSteps = steps;
     lastTime = milliseconds;
@@ -14,8 +27,22 @@ std::string SpeedReadout::update(std::uint32_t steps, double stepLength, long mi
     const double seconds = interval > 0 ? static_cast<double>(interval) / 1000.0 : 0.0;
     const double stepsPerSecond = seconds > 0.0 ? taken / seconds : 0.0;
     restart(steps, milliseconds);
-    char text[96];
-    std::snprintf(text, sizeof text, "t = %.2f s   \xc3\x97%.2f   %.0f steps/s",
-                  steps * stepLength, stepsPerSecond * stepLength, stepsPerSecond);
+    const double time = steps * stepLength;
+    const double factor = stepsPerSecond * stepLength;
+    char timeText[32];
+    char factorText[32];
+    char rateText[32];
+    if (time < veryLongTime)
+        std::snprintf(timeText, sizeof timeText, time < longTime ? "%.2f s" : "%.0f s", time);
+    else
+        std::snprintf(timeText, sizeof timeText, "%.0f h", time / secondsPerHour);
+    std::snprintf(factorText, sizeof factorText, factor < largeFactor ? "%.2f" : "%.0f", factor);
+    if (stepsPerSecond < highRate)
+        std::snprintf(rateText, sizeof rateText, "%.0f", stepsPerSecond);
+    else
+        std::snprintf(rateText, sizeof rateText, "%.0fk", stepsPerSecond / 1000.0);
+    char text[128];
+    std::snprintf(text, sizeof text, "t = %s   \xc3\x97%s   %s steps/s", timeText, factorText,
+                  rateText);
     return text;
 }

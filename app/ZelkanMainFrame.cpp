@@ -90,7 +90,7 @@ constexpr int captureStatusField = 1;
 constexpr int speedStatusField = 2;
 // The step counter and the speed readout have room for their largest
 // values; the outcome of a capture or an export gets the rest.
-const int statusWidths[statusFields] = {110, -1, 230};
+const int statusWidths[statusFields] = {110, -1, 250};
 constexpr int readoutPeriod = 1000;
 
 const char* const captureFileName = "capture.wmf";

@@ -26,4 +26,15 @@ TEST(SpeedReadout, CountsAcrossTheCounterWrapAndAfterARestart) {
     EXPECT_EQ(readout.update(30, 0.02, 1500), "t = 0.60 s   \u00d70.00   0 steps/s");
 }
 
+// Hours at maximum speed: hours, a whole factor, thousands of steps.
+TEST(SpeedReadout, ShortensLongFigures) {
+    SpeedReadout readout;
+    readout.restart(2095317000u, 0);
+    EXPECT_EQ(readout.update(2095567000u, 0.02, 1000), "t = 11642 h   \u00d75000   250k steps/s");
+    readout.restart(4999000, 0);
+    EXPECT_EQ(readout.update(4999100, 0.02, 1000), "t = 99982 s   \u00d72.00   100 steps/s");
+    readout.restart(49950, 0);
+    EXPECT_EQ(readout.update(99950, 0.02, 1000), "t = 1999 s   \u00d71000   50000 steps/s");
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "GuiWait.h"
 #include "RecordingWorld.h"
 #include "app/DcPainter.h"
+#include "app/SpeedReadout.h"
 #include "app/ZelkanMainFrame.h"
 
 namespace {
@@ -399,6 +400,22 @@ TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowStep
 TEST_F(ZelkanMainFrameTest, TheWindowTakesTheKeyboard) {
     start(true);
     EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == frame; }, patience));
+}
+
+// Hours at maximum speed still leave the whole readout readable.
+TEST_F(ZelkanMainFrameTest, TheReadoutOfALongFastRunFitsItsField) {
+    start(true);
+    SpeedReadout readout;
+    readout.restart(4000000000u, 0);
+    const std::string text = readout.update(4000500000u, 0.02, 1000);
+    wxStatusBar* status = frame->GetStatusBar();
+    wxClientDC dc(status);
+    dc.SetFont(status->GetFont());
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(2, field));
+    const int margin = 6;  // the field's border and the text's inset
+    EXPECT_LE(dc.GetTextExtent(wxString::FromUTF8(text)).x + margin, field.width)
+        << '"' << text << "\" in a field " << field.width << " pixels wide";
 }
 
 TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh) {

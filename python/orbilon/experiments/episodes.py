@@ -9,6 +9,8 @@ from tqdm import tqdm
 
 import orbilon
 
+from .results import COLUMNS
+
 INPUTS, OUTPUTS = 35, 5
 # A controller as one vector: the weights row by row, then the bias.
 PARAMETERS = OUTPUTS * INPUTS + OUTPUTS
@@ -81,18 +83,20 @@ def run_episodes(cluster, table, episodes, vectors, steps, batch_size=None, prog
             run_batch, [orbilon.__version__] * len(batches), [task for task, _ in batches],
             [steps] * len(batches), [rows["seed"].to_numpy() for _, rows in batches],
             [vectors[rows["controller"].to_numpy()] for _, rows in batches], pure=False)
-        futures = {future: rows for future, (_, rows) in zip(submitted, batches)}
+        # Each batch's rows as plain tuples: the loop below runs while the
+        # workers do, on the same cores, and must cost next to nothing.
+        futures = {future: list(zip(*(rows[c].tolist() for c in COLUMNS[:-1])))
+                   for future, (_, rows) in zip(submitted, batches)}
     try:
         # Batches that finished together go to disk in one synced write.
         for finished in as_completed(futures, loop=cluster.client.loop).batches():
-            parts = []
+            records = []
             for future in finished:
-                part = futures.pop(future).copy()
-                part["fitness"] = future.result()
-                parts.append(part)
-            table.append(pd.concat(parts, ignore_index=True))
+                rows = futures.pop(future)
+                records.extend(row + (fitness,) for row, fitness in zip(rows, future.result()))
+            table.append_records(records)
             if progress is not None:
-                progress.update(sum(len(part) for part in parts))
+                progress.update(len(records))
     finally:
         for future in futures:
             future.cancel()

@@ -41,6 +41,8 @@ class ResultsTable:
             self._parts = [pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})]
             self._create()
         self._episodes = set(self._parts[0]["episode"].tolist())
+        # Rows written since `done` was last read; plain tuples, cheap to add.
+        self._records = []
 
     def _create(self):
         directory = os.path.dirname(self.path)
@@ -88,6 +90,10 @@ class ResultsTable:
     @property
     def done(self):
         """Every episode in the table so far (episode numbers unique)."""
+        if self._records:
+            written = pd.DataFrame.from_records(self._records, columns=COLUMNS).astype(DTYPES)
+            self._parts.append(written)
+            self._records = []
         if len(self._parts) > 1:
             self._parts = [pd.concat(self._parts, ignore_index=True)]
         return self._parts[0]
@@ -97,13 +103,19 @@ class ResultsTable:
 
     def append(self, rows):
         """Writes one finished batch (a DataFrame with the table's columns)."""
-        rows = rows[COLUMNS]
+        self.append_records(rows[COLUMNS].itertuples(index=False, name=None))
+
+    def append_records(self, records):
+        """Writes one finished batch of (episode, generation, task, controller,
+        seed, fitness) tuples in one synced write."""
+        records = [(int(e), int(g), str(t), int(c), int(s), float(f))
+                   for e, g, t, c, s, f in records]
         # repr of a float reads back to the same bits, so a resumed run
         # continues from exactly the numbers it stopped with.
-        text = rows.to_csv(header=False, index=False, lineterminator="\n")
+        text = "".join(f"{e},{g},{t},{c},{s},{f!r}\n" for e, g, t, c, s, f in records)
         with open(self.path, "a", encoding="utf-8") as f:
             f.write(text)
             f.flush()
             os.fsync(f.fileno())
-        self._parts.append(rows)
-        self._episodes.update(rows["episode"].tolist())
+        self._records.extend(records)
+        self._episodes.update(r[0] for r in records)

@@ -15,13 +15,15 @@ INPUTS, OUTPUTS = 35, 5
 # A controller as one vector: the weights row by row, then the bias.
 PARAMETERS = OUTPUTS * INPUTS + OUTPUTS
 TASKS = ("explore", "forward")
-# Episodes per Dask task. A 1000-step episode takes 2 to 6 ms here, a task's
-# round trip through Dask a few milliseconds (more on a loaded machine). In
-# bench/experiments_bench.py the overhead against a plain process fell from
-# about +500 % at 1 episode per task to +25 % at 8 and to noise level from 16
-# on; 32 keeps a margin, with tasks of 0.1 to 0.2 s. batch_size_for() makes
-# them smaller when a run would give a worker fewer than four tasks.
-DEFAULT_BATCH = 32
+# Episodes per Dask task. A 1000-step episode takes about 1 ms here, a task's
+# round trip through Dask a few milliseconds, and on a machine whose every
+# core runs a worker the scheduler's and the client's share of each task is
+# taken from the workers. In bench/experiments_bench.py (1,024 episodes) the
+# overhead against a plain process fell from about +330 % at 1 episode per task
+# to +16 % at 32 and +10 % at 128, and the client's CPU time per run with two
+# workers from 0.27 s at 32 to 0.17 s at 128. batch_size_for() makes tasks
+# smaller when a run would give a worker fewer than four.
+DEFAULT_BATCH = 128
 
 
 def check_task(task):

@@ -69,3 +69,13 @@ echo "per processor second: $headless_cpu steps without a window, $window_cpu in
 [ -n "$window_cpu" ] && awk -v w="$window_cpu" -v h="$headless_cpu" 'BEGIN {
   printf "per processor second the window steps at %.0f %% of the rate without a window\n", 100 * w / h }'
 echo "load: $(uptime)"
+# The processors of a virtual machine need not be equally fast (another
+# guest may share one): the rate on each, for judging the figures above.
+if command -v taskset >/dev/null 2>&1; then
+  cpu=0
+  while [ "$cpu" -lt "$(nproc)" ]; do
+    rate=$(taskset -c "$cpu" "$dir/orbilon_headless" "$steps" 1 | awk '/steps per second/ {print $4}')
+    echo "without a window on processor $cpu alone: $rate steps per second"
+    cpu=$((cpu + 1))
+  done
+fi

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     // Without a file, the program's scene exactly as the program builds it.
     std::unique_ptr<World> world;
     std::vector<Agent*> agents;
-    const auto walk = [seed, &linear]() -> std::unique_ptr<Controller> {
+    const auto newController = [seed, &linear]() -> std::unique_ptr<Controller> {
         if (linear) return linear->clone();
         return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
                                                       static_cast<std::uint32_t>(seed));
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
             const SceneFile scene = SceneFile::load(argv[3]);
             world = std::make_unique<World>();
             std::vector<std::unique_ptr<Controller>> controllers;
-            for (std::size_t i = 0; i < scene.agents.size(); ++i) controllers.push_back(walk());
+            for (std::size_t i = 0; i < scene.agents.size(); ++i) controllers.push_back(newController());
             agents = scene.build(*world, std::move(controllers));
         } catch (const FileFormatError& e) {
             std::fprintf(stderr, "%s: %s\n", program, e.what());
             return usageStatus;
         }
     } else {
-        auto scene = std::make_unique<OrbilonWorld>(walk());
+        auto scene = std::make_unique<OrbilonWorld>(newController());
         agents.push_back(&scene->agent());
         world = std::move(scene);
     }

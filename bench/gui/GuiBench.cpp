@@ -2,12 +2,17 @@
 // event loop: steps in 10 s at factor 1, steps per second at maximum speed
 // (and how fast a menu opens meanwhile, from the key press to the menu on
 // the screen), and the processor time used in step-by-step mode.
+//   orbilon_gui_bench [--cpu K]
+// With --cpu K the simulation thread runs on processor K only, so that its
+// rate can be compared with a run without a window on the same processor.
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -51,6 +56,10 @@ double threadSeconds(pthread_t thread) {
 class GuiBench : public wxApp {
 public:
     bool OnInit() override {
+        if (!readProcessor()) {
+            std::fprintf(stderr, "usage: orbilon_gui_bench [--cpu K]\n");
+            return false;
+        }
         world = std::make_unique<OrbilonWorld>(
             std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed));
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
@@ -58,6 +67,10 @@ public:
         SetTopWindow(frame);
         frame->Bind(wxEVT_MENU_OPEN, &GuiBench::onMenuOpen, this);
         frame->startSimulation();
+        if (!pinSimulationThread()) {
+            frame->Close(true);
+            return true;
+        }
         beginPhase(realTimeId);
         timer.Bind(wxEVT_TIMER, &GuiBench::onTimer, this);
         timer.StartOnce(phaseMilliseconds);
@@ -73,6 +86,30 @@ public:
     }
 
 private:
+    bool readProcessor() {
+        if (argc == 1) return true;
+        long value = 0;
+        if (argc != 3 || argv[1] != "--cpu" || !argv[2].ToLong(&value) || value < 0 || value >= CPU_SETSIZE) {
+            return false;
+        }
+        processor = static_cast<int>(value);
+        return true;
+    }
+
+    bool pinSimulationThread() {
+        if (processor < 0) return true;
+        cpu_set_t processors;
+        CPU_ZERO(&processors);
+        CPU_SET(processor, &processors);
+        const auto thread = static_cast<pthread_t>(frame->simulationThread.GetId());
+        if (pthread_setaffinity_np(thread, sizeof processors, &processors) != 0) {
+            std::fprintf(stderr, "orbilon_gui_bench: cannot run the simulation on processor %d\n", processor);
+            return false;
+        }
+        std::printf("simulation thread on processor %d only\n", processor);
+        return true;
+    }
+
     // The simulation thread's processor time: steps per second of it do not
     // depend on how busy the machine is.
     double steppingSeconds() {
@@ -188,6 +225,7 @@ private:
     double phaseCpu = 0.0;
     double phaseSteppingCpu = 0.0;
     int phase = 0;
+    int processor = -1;  // any
 };
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Measures the window's pacing with the real scene, on the toolkit's own
-// event loop: steps in 10 s at factor 1, steps per second at maximum speed
+// event loop: steps in 10 s at factor 1; steps per second at maximum speed
 // (and how fast a menu opens meanwhile, from the key press to the menu on
-// the screen), and the processor time used in step-by-step mode.
-//   orbilon_gui_bench [--cpu K]
-// With --cpu K the simulation thread runs on processor K only, so that its
-// rate can be compared with a run without a window on the same processor.
+// the screen); the processor time used in step-by-step mode.
+//   orbilon_gui_bench [--cpu K] [--headless PROGRAM STEPS]
+// --cpu K: the simulation thread runs on processor K only.
+// --headless: between rounds at maximum speed the window pauses and
+// PROGRAM (orbilon_headless) runs the same scene for STEPS steps, on the
+// same processor when --cpu is given. A virtual machine's processors change
+// speed from one minute to the next; rounds a few seconds apart compare the
+// window with the program on the machine as it is at that moment.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -13,7 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -33,10 +40,18 @@ constexpr int realTimeId = 103;
 constexpr int maximumSpeedId = 108;
 constexpr int stepByStepId = 101;
 constexpr long phaseMilliseconds = 10000;
-// Menu openings during the maximum-speed phase, and how long each may take.
+// Rounds at maximum speed, each followed by a run without a window.
+constexpr int rounds = 5;
+constexpr long roundMilliseconds = 3000;
+// Time for the last slice and frame to end after pausing.
+constexpr long settleMilliseconds = 300;
+// One menu opening in each of the first rounds, this far into the round,
+// and how long it may take before it counts as never opened.
 constexpr int menuTrials = 3;
-constexpr long menuGiveUp = 3000;
+constexpr long menuDelay = 1000;
+constexpr long menuGiveUp = 1800;
 constexpr std::uint32_t seed = 1;
+constexpr double goalShare = 0.8;
 
 double processSeconds() {
     rusage usage{};
@@ -53,11 +68,30 @@ double threadSeconds(pthread_t thread) {
     return used.tv_sec + used.tv_nsec / 1e9;
 }
 
+template <typename T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The "steps per second" line of the program's output; 0 when it failed.
+double runHeadless(const std::string& command) {
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr) return 0.0;
+    double rate = 0.0;
+    char line[256];
+    while (std::fgets(line, sizeof line, output) != nullptr) {
+        std::sscanf(line, "steps per second: %lf", &rate);
+    }
+    return pclose(output) == 0 ? rate : 0.0;
+}
+
 class GuiBench : public wxApp {
 public:
     bool OnInit() override {
-        if (!readProcessor()) {
-            std::fprintf(stderr, "usage: orbilon_gui_bench [--cpu K]\n");
+        if (!readOptions()) {
+            std::fprintf(stderr, "usage: orbilon_gui_bench [--cpu K] [--headless PROGRAM STEPS]\n");
             return false;
         }
         world = std::make_unique<OrbilonWorld>(
@@ -71,28 +105,37 @@ public:
             frame->Close(true);
             return true;
         }
-        beginPhase(realTimeId);
-        timer.Bind(wxEVT_TIMER, &GuiBench::onTimer, this);
-        timer.StartOnce(phaseMilliseconds);
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { next(); });
         menuTimer.Bind(wxEVT_TIMER, &GuiBench::onMenuTimer, this);
-        pauseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { openMenu(); });
+        menuDelayTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { openMenu(); });
+        beginPhase(realTimeId);
+        after(phaseMilliseconds, [this] { endRealTime(); });
         return true;
     }
 
     int OnExit() override {
         // The frame and its thread are gone; the world may go too.
+        if (headless.joinable()) headless.join();
         world.reset();
         return wxApp::OnExit();
     }
 
 private:
-    bool readProcessor() {
-        if (argc == 1) return true;
-        long value = 0;
-        if (argc != 3 || argv[1] != "--cpu" || !argv[2].ToLong(&value) || value < 0 || value >= CPU_SETSIZE) {
-            return false;
+    bool readOptions() {
+        for (int i = 1; i < argc; ++i) {
+            long value = 0;
+            if (argv[i] == "--cpu" && i + 1 < argc && argv[i + 1].ToLong(&value) && value >= 0 &&
+                value < CPU_SETSIZE) {
+                processor = static_cast<int>(value);
+                i += 1;
+            } else if (argv[i] == "--headless" && i + 2 < argc && argv[i + 2].ToLong(&value) && value > 0) {
+                headlessProgram = std::string(argv[i + 1].utf8_str());
+                headlessSteps = value;
+                i += 2;
+            } else {
+                return false;
+            }
         }
-        processor = static_cast<int>(value);
         return true;
     }
 
@@ -121,6 +164,16 @@ private:
         return world->stepCount;
     }
 
+    void after(long milliseconds, std::function<void()> then) {
+        pending = std::move(then);
+        timer.StartOnce(milliseconds);
+    }
+
+    void next() {
+        auto then = std::move(pending);
+        then();
+    }
+
     void beginPhase(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
         frame->ProcessWindowEvent(event);
@@ -128,6 +181,99 @@ private:
         phaseCpu = processSeconds();
         phaseSteppingCpu = steppingSeconds();
         watch.Start(0);
+    }
+
+    double phaseSeconds() { return watch.Time() / 1000.0; }
+
+    void endRealTime() {
+        std::printf("factor 1: %u steps in %.3f s (target: 500 +- 5 in 10 s)\n", steps() - phaseSteps,
+                    phaseSeconds());
+        beginRound();
+    }
+
+    void beginRound() {
+        beginPhase(maximumSpeedId);
+        if (round < menuTrials) menuDelayTimer.StartOnce(menuDelay);
+        after(roundMilliseconds, [this] { endRound(); });
+    }
+
+    void endRound() {
+        const double seconds = phaseSeconds();
+        const unsigned taken = steps() - phaseSteps;
+        const double steppingCpu = steppingSeconds() - phaseSteppingCpu;
+        windowRates.push_back(taken / seconds);
+        std::printf("round %d: in the window %.0f steps per second", round + 1, taken / seconds);
+        if (steppingCpu > 0.0) {
+            std::printf(" (%.0f per processor second of the simulation thread, which ran %.0f %% of the time)",
+                        taken / steppingCpu, 100.0 * steppingCpu / seconds);
+        }
+        std::fflush(stdout);
+        beginPhase(stepByStepId);
+        after(settleMilliseconds, [this] { runWithoutWindow(); });
+    }
+
+    // Off the interface thread, so that the paused window stays responsive.
+    void runWithoutWindow() {
+        if (headlessProgram.empty()) {
+            roundDone(0.0);
+            return;
+        }
+        std::string command = "'" + headlessProgram + "' " + std::to_string(headlessSteps) + " 1";
+        if (processor >= 0) command = "taskset -c " + std::to_string(processor) + " " + command;
+        if (headless.joinable()) headless.join();
+        headless = std::thread([this, command] {
+            const double rate = runHeadless(command);
+            CallAfter([this, rate] { roundDone(rate); });
+        });
+    }
+
+    void roundDone(double headlessRate) {
+        if (headlessRate > 0.0) {
+            headlessRates.push_back(headlessRate);
+            std::printf("; without a window %.0f: %.0f %%", headlessRate, 100.0 * windowRates.back() / headlessRate);
+        } else if (!headlessProgram.empty()) {
+            std::printf("; the run without a window failed");
+        }
+        std::printf("\n");
+        if (++round < rounds) {
+            beginRound();
+            return;
+        }
+        reportMaximumSpeed();
+        beginPhase(stepByStepId);
+        after(phaseMilliseconds, [this] { endStepByStep(); });
+    }
+
+    void reportMaximumSpeed() {
+        const double window = median(windowRates);
+        std::printf("maximum speed: %.0f steps per second (median of %d rounds of %.0f s)\n", window, rounds,
+                    roundMilliseconds / 1000.0);
+        if (headlessRates.size() == windowRates.size()) {
+            const double without = median(headlessRates);
+            std::printf("without a window: %.0f steps per second (median of the runs between the rounds)\n",
+                        without);
+            std::vector<double> shares;
+            for (std::size_t i = 0; i < windowRates.size(); ++i) shares.push_back(windowRates[i] / headlessRates[i]);
+            std::printf("maximum speed in the window: %.0f %% of the rate without a window, round by round %.0f %% "
+                        "(median; target: at least %.0f %%)\n",
+                        100.0 * window / without, 100.0 * median(shares), 100.0 * goalShare);
+        }
+        std::printf("menu opened at maximum speed after:");
+        for (long ms : menuLatencies) std::printf(" %ld ms", ms);
+        if (!menuLatencies.empty()) {
+            std::printf(" (median %ld ms; target: under 300 ms)", median(menuLatencies));
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    void endStepByStep() {
+        const double seconds = phaseSeconds();
+        const double cpu = processSeconds() - phaseCpu;
+        std::printf("step by step: %u steps, %.1f %% of one core (%.3f s in %.3f s; target: under 5 %%)\n",
+                    steps() - phaseSteps, 100.0 * cpu / seconds, cpu, seconds);
+        std::fflush(stdout);
+        frame->Close(true);
     }
 
     // Alt+S as a user types it, with the pointer over the window so that
@@ -161,62 +307,14 @@ private:
             wxUIActionSimulator user;
             user.Char(WXK_ESCAPE);
         });
-        if (static_cast<int>(menuLatencies.size()) < menuTrials) {
-            pauseTimer.StartOnce(1500);
-        }
     }
-
-    void onTimer(wxTimerEvent&) {
-        const double seconds = watch.Time() / 1000.0;
-        const unsigned taken = steps() - phaseSteps;
-        const double cpu = processSeconds() - phaseCpu;
-        const double steppingCpu = steppingSeconds() - phaseSteppingCpu;
-        switch (phase++) {
-        case 0:
-            std::printf("factor 1: %u steps in %.3f s (target: 500 +- 5 in 10 s)\n", taken, seconds);
-            beginPhase(maximumSpeedId);
-            openMenuLater();
-            timer.StartOnce(phaseMilliseconds);
-            break;
-        case 1: {
-            std::printf("maximum speed: %.0f steps per second\n", taken / seconds);
-            if (steppingCpu > 0.0) {
-                std::printf("maximum speed per processor second of the stepping thread: %.0f steps "
-                            "(the thread ran %.0f %% of the time)\n",
-                            taken / steppingCpu, 100.0 * steppingCpu / seconds);
-            }
-            std::vector<long> sorted = menuLatencies;
-            std::sort(sorted.begin(), sorted.end());
-            std::printf("menu opened at maximum speed after:");
-            for (long ms : menuLatencies) std::printf(" %ld ms", ms);
-            if (!sorted.empty()) {
-                std::printf(" (median %ld ms; target: under 300 ms)", sorted[sorted.size() / 2]);
-            }
-            std::printf("\n");
-            beginPhase(stepByStepId);
-            timer.StartOnce(500);  // let the last stepping frame finish
-            break;
-        }
-        case 2:
-            beginPhase(stepByStepId);
-            timer.StartOnce(phaseMilliseconds);
-            break;
-        default:
-            std::printf("step by step: %u steps, %.1f %% of one core (%.3f s in %.3f s; target: under 5 %%)\n", taken,
-                        100.0 * cpu / seconds, cpu, seconds);
-            std::fflush(stdout);
-            frame->Close(true);
-            break;
-        }
-    }
-
-    void openMenuLater() { pauseTimer.StartOnce(2000); }
 
     std::unique_ptr<OrbilonWorld> world;
     ZelkanMainFrame* frame = nullptr;
     wxTimer timer;
+    std::function<void()> pending;
     wxTimer menuTimer;
-    wxTimer pauseTimer;
+    wxTimer menuDelayTimer;
     wxStopWatch watch;
     wxStopWatch menuWatch;
     bool menuOpened = false;
@@ -224,8 +322,13 @@ private:
     unsigned phaseSteps = 0;
     double phaseCpu = 0.0;
     double phaseSteppingCpu = 0.0;
-    int phase = 0;
+    int round = 0;
+    std::vector<double> windowRates;
+    std::vector<double> headlessRates;
+    std::thread headless;
     int processor = -1;  // any
+    std::string headlessProgram;
+    long headlessSteps = 0;
 };
 
 }  // namespace

@@ -3,10 +3,10 @@
 # without a window in the same run. Runs under a virtual display when there
 # is none.
 #   sh bench/gui_bench.sh [BUILD_DIR]   (default build/release)
-# Maximum speed is measured in rounds of a few seconds, each followed by a
-# run of orbilon_headless while the window is paused: this machine's speed
-# changes from one minute to the next, so only figures taken close together
-# compare. Then the same once per processor, with the window's simulation
+# Maximum speed is measured in rounds of a few seconds, each from the start
+# of the scene and followed by a run of orbilon_headless over the same steps
+# while the window is paused: this machine's speed changes from one minute
+# to the next, so only figures taken close together compare. Then the same once per processor, with the window's simulation
 # thread and the runs without a window on that processor alone: a virtual
 # machine's processors need not be equally fast.
 set -e
@@ -30,8 +30,6 @@ fi
 
 cmake --build "$dir" --target orbilon_gui_bench orbilon_headless >/dev/null
 headless="$(pwd)/$dir/orbilon_headless"
-# Steps for a run of about 2 s on this machine now.
-steps=$("$headless" 200000 1 | awk '/steps per second/ { s = int($4 * 2); print (s < 200000) ? 200000 : s }')
 
 window_run() {
   if [ -n "$DISPLAY" ]; then
@@ -41,14 +39,14 @@ window_run() {
   fi
 }
 
-echo "== the window, seed 1, with runs of $steps steps without a window between the rounds"
-window_run --headless "$headless" "$steps" | tee "$dir/gui_bench_window.txt"
+echo "== the window, seed 1, with runs without a window between the rounds"
+window_run --headless "$headless" | tee "$dir/gui_bench_window.txt"
 summary=$(grep '^maximum speed in' "$dir/gui_bench_window.txt" || true)
 if command -v taskset >/dev/null 2>&1; then
   cpu=0
   while [ "$cpu" -lt "$(nproc)" ]; do
     echo "== the simulation thread and the runs without a window on processor $cpu only"
-    window_run --cpu "$cpu" --headless "$headless" "$steps" | tee "$dir/gui_bench_window_$cpu.txt" |
+    window_run --cpu "$cpu" --headless "$headless" | tee "$dir/gui_bench_window_$cpu.txt" |
       grep -E '^(round|maximum speed|without a window)'
     summary="$summary
 processor $cpu: $(grep '^maximum speed in' "$dir/gui_bench_window_$cpu.txt" || true)"

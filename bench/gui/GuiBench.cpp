@@ -2,13 +2,15 @@
 // event loop: steps in 10 s at factor 1; steps per second at maximum speed
 // (and how fast a menu opens meanwhile, from the key press to the menu on
 // the screen); the processor time used in step-by-step mode.
-//   orbilon_gui_bench [--cpu K] [--headless PROGRAM STEPS]
+//   orbilon_gui_bench [--cpu K] [--headless PROGRAM]
 // --cpu K: the simulation thread runs on processor K only.
 // --headless: between rounds at maximum speed the window pauses and
-// PROGRAM (orbilon_headless) runs the same scene for STEPS steps, on the
-// same processor when --cpu is given. A virtual machine's processors change
-// speed from one minute to the next; rounds a few seconds apart compare the
-// window with the program on the machine as it is at that moment.
+// PROGRAM (orbilon_headless) runs the same scene for as many steps as the
+// round took, on the same processor when --cpu is given. A virtual
+// machine's processors change speed from one minute to the next; rounds a
+// few seconds apart compare the window with the program on the machine as
+// it is at that moment. Each round starts the scene afresh (Reset), so that
+// both run the same steps: later steps of the run cost more than early ones.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ namespace {
 constexpr int realTimeId = 103;
 constexpr int maximumSpeedId = 108;
 constexpr int stepByStepId = 101;
+constexpr int resetId = 114;
 constexpr long phaseMilliseconds = 10000;
 // Rounds at maximum speed, each followed by a run without a window.
 constexpr int rounds = 5;
@@ -91,12 +93,16 @@ class GuiBench : public wxApp {
 public:
     bool OnInit() override {
         if (!readOptions()) {
-            std::fprintf(stderr, "usage: orbilon_gui_bench [--cpu K] [--headless PROGRAM STEPS]\n");
+            std::fprintf(stderr, "usage: orbilon_gui_bench [--cpu K] [--headless PROGRAM]\n");
             return false;
         }
-        world = std::make_unique<OrbilonWorld>(
-            std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed));
+        world = newWorld();
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
+        // As in the program: the old world goes when the frame has the new one.
+        frame->setWorldFactory([this] {
+            world = newWorld();
+            return world.get();
+        });
         frame->Show(true);
         SetTopWindow(frame);
         frame->Bind(wxEVT_MENU_OPEN, &GuiBench::onMenuOpen, this);
@@ -128,15 +134,19 @@ private:
                 value < CPU_SETSIZE) {
                 processor = static_cast<int>(value);
                 i += 1;
-            } else if (argv[i] == "--headless" && i + 2 < argc && argv[i + 2].ToLong(&value) && value > 0) {
+            } else if (argv[i] == "--headless" && i + 1 < argc) {
                 headlessProgram = std::string(argv[i + 1].utf8_str());
-                headlessSteps = value;
-                i += 2;
+                i += 1;
             } else {
                 return false;
             }
         }
         return true;
+    }
+
+    static std::unique_ptr<OrbilonWorld> newWorld() {
+        return std::make_unique<OrbilonWorld>(
+            std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed));
     }
 
     bool pinSimulationThread() {
@@ -192,6 +202,8 @@ private:
     }
 
     void beginRound() {
+        wxCommandEvent reset(wxEVT_MENU, resetId);
+        frame->ProcessWindowEvent(reset);
         beginPhase(maximumSpeedId);
         if (round < menuTrials) menuDelayTimer.StartOnce(menuDelay);
         after(roundMilliseconds, [this] { endRound(); });
@@ -202,6 +214,7 @@ private:
         const unsigned taken = steps() - phaseSteps;
         const double steppingCpu = steppingSeconds() - phaseSteppingCpu;
         windowRates.push_back(taken / seconds);
+        roundSteps = taken;
         std::printf("round %d: in the window %.0f steps per second", round + 1, taken / seconds);
         if (steppingCpu > 0.0) {
             std::printf(" (%.0f per processor second of the simulation thread, which ran %.0f %% of the time)",
@@ -218,7 +231,7 @@ private:
             roundDone(0.0);
             return;
         }
-        std::string command = "'" + headlessProgram + "' " + std::to_string(headlessSteps) + " 1";
+        std::string command = "'" + headlessProgram + "' " + std::to_string(roundSteps) + " 1";
         if (processor >= 0) command = "taskset -c " + std::to_string(processor) + " " + command;
         if (headless.joinable()) headless.join();
         headless = std::thread([this, command] {
@@ -328,7 +341,7 @@ private:
     std::thread headless;
     int processor = -1;  // any
     std::string headlessProgram;
-    long headlessSteps = 0;
+    unsigned roundSteps = 0;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "GuiWait.h"
+#include "app/DcPainter.h"
 #include "app/SensesPanel.h"
 #include "app/ZelkanMainFrame.h"
 #include "model/Body.h"
@@ -368,6 +369,55 @@ TEST_F(SceneFrameTest, NothingOfTheWorldIsDrawnOutsideTheBox) {
     }
     EXPECT_GT(eyeLines, 0);
     EXPECT_EQ(outside, 0);
+}
+
+// At the size it opens with and with no view on, the window shows the world
+// exactly as a plain pass draws it: cleared white, then the world's own
+// drawing through a painter at 100 pixels per unit.
+TEST_F(SceneFrameTest, WithNoViewTheDefaultPictureIsThePlainDrawingOfTheWorld) {
+    start();
+    const PictureLayout box = frame->pictureLayout();
+    ASSERT_EQ(box.width, 600);
+    ASSERT_EQ(box.height, 400);
+    DcPainter plain(0, 400, 100.0f, nullptr);
+    const auto touching = [&] {
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
+        return !world->contactViews().empty();
+    };
+    int differing = 0;
+    // Early steps, then the first with a contact, which a view could show.
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) step(40);
+        if (round == 2) {
+            for (int i = 0; i < 5000 && !touching(); ++i) step(1);
+            ASSERT_TRUE(touching());
+        }
+        waitForRedraw();
+        const wxImage shown = shownPicture().GetSubImage(wxRect(box.left, box.top, 600, 400));
+        wxBitmap expected(600, 400, wxBITMAP_SCREEN_DEPTH);
+        {
+            wxMemoryDC dc(expected);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            SimulationLockGuard lock(frame->simulationThread.simulationLock);
+            // Twice, so that pen and brush carry over from a pass before, as
+            // from one frame to the next.
+            for (int pass = 0; pass < 2; ++pass) {
+                dc.Clear();
+                plain.setDC(&dc);
+                world->draw(plain);
+            }
+        }
+        const wxImage want = expected.ConvertToImage();
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                differing += shown.GetRed(x, y) != want.GetRed(x, y) || shown.GetGreen(x, y) != want.GetGreen(x, y) ||
+                                     shown.GetBlue(x, y) != want.GetBlue(x, y)
+                                 ? 1
+                                 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(SceneFrameTest, FieldTwoAgreesWithTheStepCounter) {

@@ -362,9 +362,8 @@ void ZelkanMainFrame::recordPicture() {
 
 bool ZelkanMainFrame::PictureRecord::sameAs(const PictureRecord& other) const {
     return scene.sameAs(other.scene) && contacts.sameAs(other.contacts) && dragging == other.dragging &&
-           dragFrom.x == other.dragFrom.x && dragFrom.y == other.dragFrom.y && dragTo.x == other.dragTo.x &&
-           dragTo.y == other.dragTo.y && sensesKnown == other.sensesKnown && inputs == other.inputs &&
-           outputs == other.outputs;
+           dragFrom == other.dragFrom && dragTo == other.dragTo && sensesKnown == other.sensesKnown &&
+           inputs == other.inputs && outputs == other.outputs;
 }
 
 void ZelkanMainFrame::paintPicture() {

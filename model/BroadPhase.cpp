@@ -21,6 +21,11 @@ constexpr std::size_t spareEntries = 64;
 constexpr std::size_t maskBodies = 64;
 // Room for this many pairs per body, more than a crowded step has.
 constexpr std::size_t pairsPerBody = 4;
+
+// A box that is not a number compares with nothing, so meets nothing.
+inline bool anyNaN(double x0, double y0, double x1, double y1) {
+    return std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1);
+}
 }  // namespace
 
 void BroadPhase::add(Body& body) {
@@ -101,7 +106,7 @@ void BroadPhase::readSweep() {
             const double y0 = b.boxMin.y;
             const double x1 = b.boxMax.x;
             const double y1 = b.boxMax.y;
-            const bool placed = !(std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1));
+            const bool placed = !anyNaN(x0, y0, x1, y1);
             s[k] = Entry{x0, x1, y0, y1, number, placed ? banded : unplaced};
             unplaced_ += placed ? 0 : 1;
         }
@@ -136,8 +141,7 @@ void BroadPhase::readSweep() {
             maxX = std::max(maxX, x1);
             maxY = std::max(maxY, y1);
             highest = std::max(highest, height);
-        } else if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) {
-            // Compares with nothing, so meets nothing.
+        } else if (anyNaN(x0, y0, x1, y1)) {
             kd = unplaced;
             ++unplaced_;
         } else {

@@ -45,6 +45,13 @@ Vector2 coneDirection(double angle) {
         default: return Vector2(s, -c);
     }
 }
+// A cell holds at most 1; true when this one got there.
+inline bool capAtOne(double& cell) {
+    if (!(cell >= 1.0)) return false;
+    cell = 1.0;
+    return true;
+}
+
 // Into (-π, π].
 inline double wrap(double a) {
     while (a <= -pi) a += fullTurn;
@@ -227,6 +234,11 @@ bool EyeBody::markCells(double a, double b) {
     const double* edge = cellEdges.data();
     double* cells = sensors.data();
     bool filled = false;
+    // The interval ended in cell i: it is passed from cell i + 1 on.
+    const auto passedAfter = [&](int i) {
+        if (a + fullTurn >= fieldEnd) return filled;
+        return walkCells(i + 1, Walk::shift, a, b) || filled;
+    };
     int i = 0;
     if (a >= edge[0] || b < edge[0]) {
         if (!(a >= edge[0])) {
@@ -241,41 +253,24 @@ bool EyeBody::markCells(double a, double b) {
         while (i > 0 && a < edge[i]) --i;
         while (i < n && a >= edge[i + 1]) ++i;
         if (i == n) return false;
-        double& cell = cells[i];
         const double t = edge[i + 1];
-        if (b > t) {
-            cell += (t - a) / width;
-        } else {
-            cell += (b - a) / width;
-            if (cell >= 1.0) {
-                cell = 1.0;
-                filled = true;
-            }
-            if (a + fullTurn >= fieldEnd) return filled;
-            return walkCells(i + 1, Walk::shift, a, b) || filled;
-        }
-        if (cell >= 1.0) {
-            cell = 1.0;
-            filled = true;
-        }
+        const bool endsHere = !(b > t);
+        cells[i] += ((endsHere ? b : t) - a) / width;
+        filled = capAtOne(cells[i]);
+        if (endsHere) return passedAfter(i);
         ++i;
     }
     // Open from cell i on.
     for (; i < n; ++i) {
         double& cell = cells[i];
-        const double t = edge[i + 1];
-        if (b > t) {
+        if (b > edge[i + 1]) {
             cell = 1.0;
             filled = true;
             continue;
         }
         cell += (b - edge[i]) / width;
-        if (cell >= 1.0) {
-            cell = 1.0;
-            filled = true;
-        }
-        if (a + fullTurn >= fieldEnd) return filled;
-        return walkCells(i + 1, Walk::shift, a, b) || filled;
+        if (capAtOne(cell)) filled = true;
+        return passedAfter(i);
     }
     return filled;
 }
@@ -313,10 +308,7 @@ bool EyeBody::walkCells(int i, Walk state, double a, double b) {
             cell += (b - edge[i]) / width;
             state = Walk::shift;
         }
-        if (cell >= 1.0) {
-            cell = 1.0;
-            filled = true;
-        }
+        if (capAtOne(cell)) filled = true;
         // Passed and shifted a turn up beyond the field: nothing more to mark.
         if (state == Walk::shift && a + fullTurn >= end) return filled;
     }

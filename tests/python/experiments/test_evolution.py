@@ -79,8 +79,10 @@ def test_a_stopped_run_resumes_to_the_uninterrupted_table(uninterrupted, tmp_pat
     reference, table = uninterrupted
     out = tmp_path / "run"
     fitness = out / "fitness.csv"
+    # Started from a background shell, a child inherits an ignored Ctrl+C.
     first = subprocess.Popen(_cli_evolve(str(out)), stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
+                             stderr=subprocess.PIPE, text=True,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     deadline = time.monotonic() + 300
     while not (fitness.exists() and len(fitness.read_text().splitlines()) >= 2):
         assert first.poll() is None, first.communicate()

@@ -341,22 +341,27 @@ wxImage screenPicture(ZelkanMainFrame* frame) {
     return shot.ConvertToImage();
 }
 
-TEST_F(ZelkanMainFrameTest, RedrawsAreVisibleAtTheTopOfTheClientArea) {
+// What the screen shows and which window has the keyboard depend on the other
+// windows of the display: these tests run with no other test beside them.
+class ZelkanMainFrameOnScreen : public ZelkanMainFrameTest {};
+
+TEST_F(ZelkanMainFrameOnScreen, RedrawsAreVisibleAtTheTopOfTheClientArea) {
     start(true);
-    frame->Raise();
     // The test world draws a black disc of radius 25 around world (3, 2).
+    const auto discAtThePicturesCentre = [](const wxImage& image) {
+        return image.GetRed(300, 200) == 0 && image.GetRed(300, 220) == 0 &&
+               image.GetRed(300, 230) == 255 && image.GetRed(10, 10) == 255 &&
+               image.GetGreen(10, 10) == 255;
+    };
+    frame->Raise();
     wxImage image;
-    const bool shown = pumpUntil(
-        [&] {
-            image = screenPicture(frame);
-            return image.GetRed(300, 200) == 0;
-        },
-        3000);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(image.GetRed(300, 220), 0);
-    EXPECT_EQ(image.GetRed(300, 230), 255);
-    EXPECT_EQ(image.GetRed(10, 10), 255);
-    EXPECT_EQ(image.GetGreen(10, 10), 255);
+    const bool shown = pumpUntil([&] {
+        image = screenPicture(frame);
+        return discAtThePicturesCentre(image);
+    });
+    EXPECT_TRUE(shown) << "at (300, 200), (300, 220), (300, 230), (10, 10): "
+                       << int(image.GetRed(300, 200)) << ' ' << int(image.GetRed(300, 220)) << ' '
+                       << int(image.GetRed(300, 230)) << ' ' << int(image.GetRed(10, 10));
 }
 
 TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowSteps) {
@@ -397,7 +402,7 @@ TEST_F(ZelkanMainFrameTest, SpacePausesAndResumesTheChosenSpeedAndRightArrowStep
 
 // Without a control that takes the keyboard, GTK hands the keys to no window
 // and the arrows never reach the frame.
-TEST_F(ZelkanMainFrameTest, TheWindowTakesTheKeyboard) {
+TEST_F(ZelkanMainFrameOnScreen, TheWindowTakesTheKeyboard) {
     start(true);
     EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == frame; }, patience));
 }

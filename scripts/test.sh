@@ -22,8 +22,19 @@ cmake --build build/core -j "$JOBS"
 # checks are switched on per test where they mean something.
 export ASAN_OPTIONS=detect_leaks=0
 status=0
+failed=""
 for dir in build/release build/asan build/core; do
   echo "== tests: $dir"
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure || status=1
+  log="$dir/ctest-output.log"
+  if ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure \
+      --output-log "$log"; then
+    status=1
+    failed="$failed $dir"
+  fi
+done
+# Whoever reads only the end of this output still learns what failed.
+for dir in $failed; do
+  echo "== failed in $dir:"
+  sed -n '/The following tests FAILED:/,$p' "$dir/ctest-output.log"
 done
 exit $status

@@ -6,9 +6,10 @@
 # Maximum speed is measured in rounds of a few seconds, each from the start
 # of the scene and followed by a run of orbilon_headless over the same steps
 # while the window is paused: this machine's speed changes from one minute
-# to the next, so only figures taken close together compare. Then the same once per processor, with the window's simulation
-# thread and the runs without a window on that processor alone: a virtual
-# machine's processors need not be equally fast.
+# to the next, so only figures taken close together compare. Then the same
+# once per processor, with the window's simulation thread and the runs
+# without a window on that processor alone: a virtual machine's processors
+# need not be equally fast.
 set -e
 cd "$(dirname "$0")/.."
 dir=${1:-build/release}

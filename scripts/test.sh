@@ -21,20 +21,15 @@ cmake --build build/core -j "$JOBS"
 # Listing the GUI tests starts the toolkit, whose caches live until exit; leak
 # checks are switched on per test where they mean something.
 export ASAN_OPTIONS=detect_leaks=0
-status=0
 failed=""
 for dir in build/release build/asan build/core; do
   echo "== tests: $dir"
-  log="$dir/ctest-output.log"
-  if ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure \
-      --output-log "$log"; then
-    status=1
-    failed="$failed $dir"
-  fi
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure \
+    --output-log "$dir/ctest-output.log" || failed="$failed $dir"
 done
 # Whoever reads only the end of this output still learns what failed.
 for dir in $failed; do
   echo "== failed in $dir:"
   sed -n '/The following tests FAILED:/,$p' "$dir/ctest-output.log"
 done
-exit $status
+[ -z "$failed" ]

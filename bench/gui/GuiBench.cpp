@@ -231,7 +231,7 @@ private:
             roundDone(0.0);
             return;
         }
-        std::string command = "'" + headlessProgram + "' " + std::to_string(roundSteps) + " 1";
+        std::string command = "'" + headlessProgram + "' " + std::to_string(roundSteps) + " " + std::to_string(seed);
         if (processor >= 0) command = "taskset -c " + std::to_string(processor) + " " + command;
         if (headless.joinable()) headless.join();
         headless = std::thread([this, command] {

@@ -166,6 +166,20 @@ protected:
         return pixelsWhere(image, [](int r, int g, int b) { return r > 150 && r - g > 100 && r - b > 100; });
     }
 
+    // Pixels where two pictures of the same size differ.
+    static int differingPixels(const wxImage& a, const wxImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.GetHeight(); ++y) {
+            for (int x = 0; x < a.GetWidth(); ++x) {
+                count += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                                 a.GetBlue(x, y) != b.GetBlue(x, y)
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    }
+
     std::unique_ptr<OrbilonWorld> world;
     ZelkanMainFrame* frame;
 };
@@ -407,15 +421,7 @@ TEST_F(SceneFrameTest, WithNoViewTheDefaultPictureIsThePlainDrawingOfTheWorld) {
                 world->draw(plain);
             }
         }
-        const wxImage want = expected.ConvertToImage();
-        for (int y = 0; y < 400; ++y) {
-            for (int x = 0; x < 600; ++x) {
-                differing += shown.GetRed(x, y) != want.GetRed(x, y) || shown.GetGreen(x, y) != want.GetGreen(x, y) ||
-                                     shown.GetBlue(x, y) != want.GetBlue(x, y)
-                                 ? 1
-                                 : 0;
-            }
-        }
+        differing += differingPixels(shown, expected.ConvertToImage());
     }
     EXPECT_EQ(differing, 0);
 }
@@ -467,15 +473,7 @@ TEST_F(SceneFrameTest, SavesThePictureAsPngAndSvgAtItsCurrentSize) {
     // Pixel for pixel what the window shows of the box.
     const wxImage shown =
         shownPicture().GetSubImage(wxRect(layout.left, layout.top, layout.width, layout.height));
-    int different = 0;
-    for (int y = 0; y < saved.GetHeight(); ++y) {
-        for (int x = 0; x < saved.GetWidth(); ++x) {
-            different += saved.GetRed(x, y) != shown.GetRed(x, y) ||
-                         saved.GetGreen(x, y) != shown.GetGreen(x, y) ||
-                         saved.GetBlue(x, y) != shown.GetBlue(x, y);
-        }
-    }
-    EXPECT_EQ(different, 0);
+    EXPECT_EQ(differingPixels(saved, shown), 0);
 
     ASSERT_TRUE(frame->savePicture(folder.file("scene.svg")));
     EXPECT_EQ(statusText(1), "Saved scene.svg");

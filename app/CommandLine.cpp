@@ -1,8 +1,10 @@
-#include "app/CommandLine.h"
+#include <orbilon/app/CommandLine.h>
 
 #include <limits>
 
-#include "scenario/FileFormatError.h"
+#include <orbilon/scenario/FileFormatError.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -118,3 +120,5 @@ std::string CommandLine::usage(const std::string& program) const {
     text += "  " + std::string(helpOption) + ", " + shortHelpOption + "\n      show this text and exit\n";
     return text;
 }
+
+}  // namespace orbilon

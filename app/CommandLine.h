@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "scenario/LinearController.h"
+#include <orbilon/scenario/LinearController.h>
+
+namespace orbilon {
 
 // The program's options, read before the toolkit starts so that --help and
 // every mistake are answered without a display. Each option is one entry of
@@ -54,3 +56,5 @@ private:
     std::optional<std::uint32_t> seedValue;
     std::unique_ptr<LinearController> controllerValue;
 };
+
+}  // namespace orbilon

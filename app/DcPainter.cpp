@@ -1,4 +1,4 @@
-#include "app/DcPainter.h"
+#include <orbilon/app/DcPainter.h>
 
 #include <cmath>
 
@@ -7,7 +7,9 @@
 #include <wx/pen.h>
 #include <wx/statusbr.h>
 
-#include "math/Angles.h"
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -192,3 +194,5 @@ void DcPainter::drawTorque(const Vector2& centre, double angle, double torque) {
     dc->DrawLine(wxPoint(deviceX(cx + inner * std::cos(h)), deviceY(cy + inner * std::sin(h))), p);
     dc->DrawLine(p, wxPoint(deviceX(cx + outer * std::cos(h)), deviceY(cy + outer * std::sin(h))));
 }
+
+}  // namespace orbilon

@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
 
 class wxDC;
 class wxStatusBar;
+
+namespace orbilon {
 
 // Draws on a toolkit device context; status text goes to a status bar.
 class DcPainter : public Painter {
@@ -32,3 +34,5 @@ public:
     wxDC* dc;
     wxStatusBar* statusBar;
 };
+
+}  // namespace orbilon

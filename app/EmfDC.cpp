@@ -1,7 +1,9 @@
-#include "app/EmfDC.h"
+#include <orbilon/app/EmfDC.h>
 
-#include "app/EmfDCImpl.h"
-#include "app/EmfMetafile.h"
+#include <orbilon/app/EmfDCImpl.h>
+#include <orbilon/app/EmfMetafile.h>
+
+namespace orbilon {
 
 EmfDC::EmfDC(const wxString& fileName, int width, int height)
     : wxDC(new EmfDCImpl(this, fileName, width, height)) {}
@@ -17,3 +19,5 @@ std::unique_ptr<EmfMetafile> EmfDC::close() {
 wxString EmfDC::errorMessage() const {
     return emfImpl()->errorMessage();
 }
+
+}  // namespace orbilon

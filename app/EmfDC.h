@@ -4,6 +4,8 @@
 
 #include <wx/dc.h>
 
+namespace orbilon {
+
 class EmfDCImpl;
 class EmfMetafile;
 
@@ -21,3 +23,5 @@ public:
 private:
     EmfDCImpl* emfImpl() const;
 };
+
+}  // namespace orbilon

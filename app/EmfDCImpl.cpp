@@ -1,4 +1,4 @@
-#include "app/EmfDCImpl.h"
+#include <orbilon/app/EmfDCImpl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,11 @@
 
 #include <wx/log.h>
 
-#include "app/EmfDC.h"
-#include "app/EmfMetafile.h"
-#include "app/EmfRecordWriter.h"
+#include <orbilon/app/EmfDC.h>
+#include <orbilon/app/EmfMetafile.h>
+#include <orbilon/app/EmfRecordWriter.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -265,3 +267,5 @@ void EmfDCImpl::DoDrawPolygon(int n, const wxPoint points[], wxCoord xoffset, wx
     writer->polygon(device, bounds);
     includeInBounds(bounds.left, bounds.top, bounds.right, bounds.bottom);
 }
+
+}  // namespace orbilon

@@ -5,7 +5,9 @@
 
 #include <wx/dc.h>
 
-#include "app/EmfRecordWriter.h"
+#include <orbilon/app/EmfRecordWriter.h>
+
+namespace orbilon {
 
 class EmfDC;
 class EmfMetafile;
@@ -96,3 +98,5 @@ private:
 
     wxDECLARE_NO_COPY_CLASS(EmfDCImpl);
 };
+
+}  // namespace orbilon

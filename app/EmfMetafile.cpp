@@ -1,4 +1,4 @@
-#include "app/EmfMetafile.h"
+#include <orbilon/app/EmfMetafile.h>
 
 #include <utility>
 
@@ -6,6 +6,8 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
+
+namespace orbilon {
 
 const char* const EmfMetafile::mimeType = "image/emf";
 
@@ -28,3 +30,5 @@ bool EmfMetafile::setClipboard(const wxBitmap& picture) const {
     both->Add(new wxBitmapDataObject(picture));
     return wxTheClipboard->SetData(both);
 }
+
+}  // namespace orbilon

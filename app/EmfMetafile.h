@@ -6,6 +6,8 @@
 
 class wxBitmap;
 
+namespace orbilon {
+
 // A finished Enhanced Metafile: its file name and contents.
 class EmfMetafile {
 public:
@@ -25,3 +27,5 @@ private:
     wxString name;
     std::vector<char> contents;
 };
+
+}  // namespace orbilon

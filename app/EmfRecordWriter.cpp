@@ -1,4 +1,4 @@
-#include "app/EmfRecordWriter.h"
+#include <orbilon/app/EmfRecordWriter.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <uemf.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -222,3 +224,5 @@ void EmfRecordWriter::release() {
         tracks->handles = nullptr;
     }
 }
+
+}  // namespace orbilon

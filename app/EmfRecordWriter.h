@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orbilon {
+
 // Builds an Enhanced Metafile record by record with libUEMF and writes it to
 // a file. Coordinates are pixels of the reference device (100 pixels per
 // inch); the picture's frame covers width × height of them. Errors are kept
@@ -58,3 +60,5 @@ private:
     std::string path;
     int error = 0;
 };
+
+}  // namespace orbilon

@@ -1,9 +1,11 @@
-#include "app/OrbilonApp.h"
+#include <orbilon/app/OrbilonApp.h>
 
 #include <wx/intl.h>
 
-#include "app/ZelkanMainFrame.h"
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+
+namespace orbilon {
 
 namespace {
 constexpr int pictureWidth = 600;
@@ -32,3 +34,5 @@ bool OrbilonApp::OnInit() {
     frame->startSimulation();
     return true;
 }
+
+}  // namespace orbilon

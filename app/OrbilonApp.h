@@ -1,7 +1,9 @@
 #pragma once
 
-#include "app/SceneFactory.h"
-#include "app/SimulatorApp.h"
+#include <orbilon/app/SceneFactory.h>
+#include <orbilon/app/SimulatorApp.h>
+
+namespace orbilon {
 
 class CommandLine;
 
@@ -16,3 +18,5 @@ public:
 private:
     SceneFactory scene;
 };
+
+}  // namespace orbilon

@@ -1,4 +1,4 @@
-#include "app/PictureFile.h"
+#include <orbilon/app/PictureFile.h>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -9,6 +9,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -87,3 +89,5 @@ wxString PictureFile::write(const wxString& path, int width, int height, const R
     }
     return wxString();
 }
+
+}  // namespace orbilon

@@ -6,6 +6,8 @@
 
 class wxDC;
 
+namespace orbilon {
+
 // Writes a picture as PNG or SVG, chosen by the file name's extension. The
 // picture is drawn by `render` on a device context of `width` x `height`
 // pixels. The file is written beside its target and moved into place only
@@ -20,3 +22,5 @@ public:
     // "png", "svg" or empty for a name the writer does not know.
     static wxString formatOf(const wxString& path);
 };
+
+}  // namespace orbilon

@@ -1,7 +1,9 @@
-#include "app/PictureLayout.h"
+#include <orbilon/app/PictureLayout.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace orbilon {
 
 namespace {
 // However small the window, the picture keeps a few pixels.
@@ -23,3 +25,5 @@ PictureLayout PictureLayout::fit(int areaWidth, int areaHeight, int pictureWidth
     layout.pixelsPerUnit = static_cast<float>(pixelsPerUnit * factor);
     return layout;
 }
+
+}  // namespace orbilon

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace orbilon {
+
 // Where the picture of the world goes in the area below the tool bar: as
 // large as fits with its aspect ratio kept, centred, with the margin below
 // it that the window has always had. At the window's opening size it is the
@@ -16,3 +18,5 @@ struct PictureLayout {
     int height = 0;
     float pixelsPerUnit = 0.0f;
 };
+
+}  // namespace orbilon

@@ -1,11 +1,13 @@
-#include "app/SceneFactory.h"
+#include <orbilon/app/SceneFactory.h>
 
 #include <ctime>
 
-#include "app/CommandLine.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/app/CommandLine.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+namespace orbilon {
 
 namespace {
 // The random walk's own clock seeding, done once so that a reset repeats it.
@@ -24,3 +26,5 @@ std::unique_ptr<OrbilonWorld> SceneFactory::makeWorld() const {
     return std::make_unique<OrbilonWorld>(
         std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, walkSeed));
 }
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "scenario/LinearController.h"
+#include <orbilon/scenario/LinearController.h>
+
+namespace orbilon {
 
 class CommandLine;
 class OrbilonWorld;
@@ -26,3 +28,5 @@ private:
     std::uint32_t walkSeed;
     std::unique_ptr<LinearController> chosenController;
 };
+
+}  // namespace orbilon

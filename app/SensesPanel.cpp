@@ -1,4 +1,4 @@
-#include "app/SensesPanel.h"
+#include <orbilon/app/SensesPanel.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,8 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/pen.h>
+
+namespace orbilon {
 
 namespace {
 constexpr int padding = 8;
@@ -103,3 +105,5 @@ void SensesPanel::draw(wxDC& dc, const wxRect& area, const std::vector<float>& i
     dc.SetPen(pen);
     dc.SetBrush(brush);
 }
+
+}  // namespace orbilon

@@ -8,6 +8,8 @@
 
 class wxDC;
 
+namespace orbilon {
+
 // The agent's 35 inputs and 5 outputs as bars, one row per group: the two
 // eyes' seven cells, the two rings of eight touch cells, the body's own
 // inputs (axis length, forward and backward push of each half) and the five
@@ -35,3 +37,5 @@ public:
     static void draw(wxDC& dc, const wxRect& area, const std::vector<float>& inputs,
                      const std::vector<float>& outputs);
 };
+
+}  // namespace orbilon

@@ -1,4 +1,6 @@
-#include "app/SimulationLock.h"
+#include <orbilon/app/SimulationLock.h>
+
+namespace orbilon {
 
 void SimulationLock::lock() {
     waiting.fetch_add(1, std::memory_order_relaxed);
@@ -20,3 +22,5 @@ void SimulationLock::lockAfterWaiters() {
     }
     mutex.lock();
 }
+
+}  // namespace orbilon

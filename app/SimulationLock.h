@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace orbilon {
+
 // The lock that makes world, painter and pacing access exclusive between the
 // user-interface thread and the simulation thread. Whoever waits for it is
 // counted, so that the simulation thread, which steps in slices at maximum
@@ -30,3 +32,5 @@ private:
 };
 
 using SimulationLockGuard = std::lock_guard<SimulationLock>;
+
+}  // namespace orbilon

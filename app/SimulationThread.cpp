@@ -1,10 +1,12 @@
-#include "app/SimulationThread.h"
+#include <orbilon/app/SimulationThread.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "app/ZelkanMainFrame.h"
-#include "model/SimulationWorld.h"
+#include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 namespace {
 constexpr float initialTimeFactor = 1.0f;
@@ -232,3 +234,5 @@ bool SimulationThread::redrawFrame() {
     }
     return true;
 }
+
+}  // namespace orbilon

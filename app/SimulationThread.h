@@ -3,10 +3,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/SimulationLock.h"
+#include <orbilon/app/SimulationLock.h>
 
 #include <wx/stopwatch.h>
 #include <wx/thread.h>
+
+namespace orbilon {
 
 class SimulationWorld;
 class ZelkanMainFrame;
@@ -80,3 +82,5 @@ private:
     unsigned long redrawsRequested;
     unsigned long redrawsCompleted;
 };
+
+}  // namespace orbilon

@@ -1,5 +1,9 @@
-#include "app/SimulatorApp.h"
+#include <orbilon/app/SimulatorApp.h>
+
+namespace orbilon {
 
 SimulatorApp::SimulatorApp() = default;
 
 SimulatorApp::~SimulatorApp() = default;
+
+}  // namespace orbilon

@@ -4,7 +4,9 @@
 
 #include <wx/app.h>
 
-#include "model/SimulationWorld.h"
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 // The application base: holds the world a derived application creates. The
 // world outlives the main frame and its thread.
@@ -15,3 +17,5 @@ public:
 
     std::unique_ptr<SimulationWorld> world;
 };
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
-#include "app/SpeedReadout.h"
+#include <orbilon/app/SpeedReadout.h>
 
 #include <cstdio>
+
+namespace orbilon {
 
 namespace {
 
@@ -46,3 +48,5 @@ std::string SpeedReadout::update(std::uint32_t steps, double stepLength, long mi
                   rateText);
     return text;
 }
+
+}  // namespace orbilon

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orbilon {
+
 // The status bar's account of how fast the simulation really runs: the
 // simulated time, simulated seconds per real second and steps per second,
 // measured between two samples of the step counter.
@@ -19,3 +21,5 @@ private:
     std::uint32_t lastSteps = 0;
     long lastTime = 0;
 };
+
+}  // namespace orbilon

@@ -1,4 +1,4 @@
-#include "app/ZelkanMainFrame.h"
+#include <orbilon/app/ZelkanMainFrame.h>
 
 #include <algorithm>
 #include <optional>
@@ -19,17 +19,19 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/DcPainter.h"
-#include "app/EmfDC.h"
-#include "app/EmfMetafile.h"
-#include "app/PictureFile.h"
-#include "app/SensesPanel.h"
-#include "model/SimulationWorld.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/app/DcPainter.h>
+#include <orbilon/app/EmfDC.h>
+#include <orbilon/app/EmfMetafile.h>
+#include <orbilon/app/PictureFile.h>
+#include <orbilon/app/SensesPanel.h>
+#include <orbilon/model/SimulationWorld.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
 
-#include "app/Zelkan.xpm"
+#include <orbilon/app/Zelkan.xpm>
+
+namespace orbilon {
 
 #ifndef ORBILON_VERSION
 #define ORBILON_VERSION "unknown"
@@ -739,3 +741,5 @@ void ZelkanMainFrame::onCapture(wxCommandEvent&) {
     showCaptureOutcome(wxString::Format(
         onClipboard ? "Saved %s" : "Saved %s; the clipboard is unavailable", captureFileName));
 }
+
+}  // namespace orbilon

@@ -10,15 +10,18 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
-#include "app/PictureLayout.h"
-#include "app/SimulationThread.h"
-#include "app/SpeedReadout.h"
-#include "draw/RecordingPainter.h"
-#include "math/Vector2.h"
+#include <orbilon/app/PictureLayout.h>
+#include <orbilon/app/SimulationThread.h>
+#include <orbilon/app/SpeedReadout.h>
+#include <orbilon/draw/RecordingPainter.h>
+#include <orbilon/math/Vector2.h>
+
+class wxDialog;
+
+namespace orbilon {
 
 class DcPainter;
 class SimulationWorld;
-class wxDialog;
 
 // The main window: the picture of the world, the Speed, Display, Scene and
 // Help menus, the Step and Capture tools, the status bar and the simulation
@@ -153,3 +156,5 @@ private:
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();
 };
+
+}  // namespace orbilon

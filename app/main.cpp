@@ -3,8 +3,10 @@
 
 #include <wx/app.h>
 
-#include "app/CommandLine.h"
-#include "app/OrbilonApp.h"
+#include <orbilon/app/CommandLine.h>
+#include <orbilon/app/OrbilonApp.h>
+
+using namespace orbilon;
 
 // The options are read before the toolkit starts: --help and mistakes need
 // no display.

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/EyeBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/EyeBody.h>
+
+using namespace orbilon;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "model/ContactSolver.h"
+#include <orbilon/model/ContactSolver.h>
+
+using namespace orbilon;
 
 namespace {
 

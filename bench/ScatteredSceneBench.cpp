@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
+
+using namespace orbilon;
 
 namespace {
 constexpr std::uint32_t benchSeed = 1;

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "HeapCount.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+using namespace orbilon;
 
 namespace {
 constexpr std::uint32_t benchSeed = 1;

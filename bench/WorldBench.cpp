@@ -5,9 +5,11 @@
 #include <random>
 #include <vector>
 
-#include "model/BorderBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+
+using namespace orbilon;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "cairo/CairoPainter.h"
+#include <orbilon/cairo/CairoPainter.h>
 
 #include <cmath>
 
 #include <cairo.h>
 
-#include "math/Angles.h"
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -250,3 +252,5 @@ void CairoPainter::drawTorque(const Vector2& centre, double angle, double torque
     deviceLine(deviceX(cx + inner * std::cos(h)), deviceY(cy + inner * std::sin(h)), px, py);
     deviceLine(px, py, deviceX(cx + outer * std::cos(h)), deviceY(cy + outer * std::sin(h)));
 }
+
+}  // namespace orbilon

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
 
 typedef struct _cairo cairo_t;
+
+namespace orbilon {
 
 // Draws on a Cairo context exactly as the window's painter draws on its
 // device context: the same transform and truncation to whole pixels, the same
@@ -51,3 +53,5 @@ private:
     Colour brush;
     std::vector<std::string> statusTexts;
 };
+
+}  // namespace orbilon

@@ -1,4 +1,4 @@
-#include "cairo/CairoPicture.h"
+#include <orbilon/cairo/CairoPicture.h>
 
 #include <memory>
 #include <stdexcept>
@@ -6,8 +6,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include "cairo/CairoPainter.h"
-#include "model/SimulationWorld.h"
+#include <orbilon/cairo/CairoPainter.h>
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -81,3 +83,5 @@ void CairoPicture::saveSvg(SimulationWorld& world, const std::string& path) cons
     cairo_surface_finish(surface.get());
     check(cairo_surface_status(surface.get()), path);
 }
+
+}  // namespace orbilon

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace orbilon {
+
 class SimulationWorld;
 
 // A picture of a world as the window shows it: white, with world (0, 0) at
@@ -31,3 +33,5 @@ private:
     int pixelsHigh;
     float scale;
 };
+
+}  // namespace orbilon

@@ -1,8 +1,10 @@
-#include "draw/Colour.h"
+#include <orbilon/draw/Colour.h>
 
 #include <cstring>
 
-#include "draw/ColourTable.h"
+#include <orbilon/draw/ColourTable.h>
+
+namespace orbilon {
 
 const Colour transparentColour(0, 0, 0, true);
 const Colour whiteColour(255, 255, 255, false);
@@ -19,3 +21,4 @@ Colour::Colour(const char* name) : red(0), green(0), blue(0), transparent(false)
     ColourTable::instance().lookup(name, red, green, blue);
 }
 
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orbilon {
+
 // A colour as the painter turns it into pens and brushes; `transparent`
 // stands for drawing nothing (no outline, or no fill).
 class Colour {
@@ -24,3 +26,5 @@ public:
 extern const Colour transparentColour;
 extern const Colour whiteColour;
 extern const Colour blackColour;
+
+}  // namespace orbilon

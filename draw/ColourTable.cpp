@@ -1,6 +1,8 @@
-#include "draw/ColourTable.h"
+#include <orbilon/draw/ColourTable.h>
 
 #include <cstring>
+
+namespace orbilon {
 
 namespace {
 
@@ -117,3 +119,5 @@ void ColourTable::lookup(const char* name, std::uint8_t& red, std::uint8_t& gree
     green = found->second.green;
     blue = found->second.blue;
 }
+
+}  // namespace orbilon

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 
+namespace orbilon {
+
 // The process-wide table of named colours. Reached through instance(), which
 // builds it on first use, so a colour named during another file's static
 // initialisation still finds its values.
@@ -34,3 +36,5 @@ private:
 
     std::map<const char*, Rgb, TextLess> colours;
 };
+
+}  // namespace orbilon

@@ -1,4 +1,6 @@
-#include "draw/Drawable.h"
+#include <orbilon/draw/Drawable.h>
+
+namespace orbilon {
 
 Drawable::Drawable(Colour lineColour_, Colour fillColour_)
     : lineColour(lineColour_), fillColour(fillColour_) {}
@@ -8,3 +10,5 @@ Drawable::~Drawable() = default;
 void Drawable::setLineColour(Colour colour) { lineColour = colour; }
 
 void Drawable::setFillColour(Colour colour) { fillColour = colour; }
+
+}  // namespace orbilon

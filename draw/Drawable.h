@@ -1,6 +1,8 @@
 #pragma once
 
-#include "draw/Colour.h"
+#include <orbilon/draw/Colour.h>
+
+namespace orbilon {
 
 class Painter;
 
@@ -17,3 +19,5 @@ public:
     Colour lineColour;
     Colour fillColour;
 };
+
+}  // namespace orbilon

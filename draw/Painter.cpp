@@ -1,4 +1,6 @@
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 Painter::Painter(float offsetX_, float offsetY_, float scale_, int signX_, int signY_)
     : offsetX(offsetX_),
@@ -18,3 +20,5 @@ void Painter::setTransform(float offsetX_, float offsetY_, float scale_) {
     scaleX = static_cast<float>(signX) * scale_;
     scaleY = static_cast<float>(signY) * scale_;
 }
+
+}  // namespace orbilon

@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "draw/Colour.h"
-#include "math/Vector2.h"
+#include <orbilon/draw/Colour.h>
+#include <orbilon/math/Vector2.h>
+
+namespace orbilon {
 
 // The drawing interface in world coordinates (y up). It owns the transform
 // from world to device coordinates and its inverse; implementations own the
@@ -55,3 +57,5 @@ private:
     float scaleX;
     float scaleY;
 };
+
+}  // namespace orbilon

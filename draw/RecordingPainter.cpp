@@ -1,6 +1,8 @@
-#include "draw/RecordingPainter.h"
+#include <orbilon/draw/RecordingPainter.h>
 
 #include <cstring>
+
+namespace orbilon {
 
 RecordingPainter::RecordingPainter() : Painter(0.0f, 0.0f, 1.0f, +1, +1), textsUsed(0) {}
 
@@ -135,3 +137,5 @@ bool RecordingPainter::sameAs(const RecordingPainter& other) const {
     }
     return true;
 }
+
+}  // namespace orbilon

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 // Keeps the drawing calls made on it, to be made again later on another
 // painter with the same arguments in the same order. A window records the
@@ -72,3 +74,5 @@ private:
     std::vector<std::string> texts;
     std::size_t textsUsed;
 };
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace orbilon {
+
 // Angle constants of the model, as the doubles the physics uses.
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double quarterTurn = 1.5707963267948966;
@@ -17,3 +19,5 @@ inline double turnFraction(double direction, double start) {
     while (t >= 1.0) t -= 1.0;
     return t;
 }
+
+}  // namespace orbilon

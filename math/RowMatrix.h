@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace orbilon {
+
 // A square block of doubles reached as row arrays (m[i][j]), the form the
 // singular value solver works on. Zero-filled when made.
 class RowMatrix {
@@ -17,3 +19,5 @@ private:
     std::unique_ptr<double[]> block;
     std::unique_ptr<double*[]> rowPointers;
 };
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
-#include "math/SvdSolver.h"
+#include <orbilon/math/SvdSolver.h>
 
 #include <cmath>
+
+namespace orbilon {
 
 namespace {
 
@@ -285,3 +287,5 @@ void svdSolve(double** u, int k, double* w, double** v, const double* r, double*
         w[j] = s;
     }
 }
+
+}  // namespace orbilon

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace orbilon {
+
 // Truncated singular value solver for the small square systems of the contact
 // solver, whose matrices are singular whenever contacts are redundant.
 //
@@ -14,3 +16,5 @@ bool svdDecompose(double** m, int k, double* w, double** v, double* work);
 // Cuts every singular value below 1.0e-6 times the largest, then writes the
 // minimum-norm least-squares solution of M x = r over w.
 void svdSolve(double** u, int k, double* w, double** v, const double* r, double* work);
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace orbilon {
+
 // Two doubles, x then y: positions, velocities, forces, normals and offsets.
 struct Vector2 {
     double x = 0.0;
@@ -41,3 +43,5 @@ inline Vector2 operator*(double k, const Vector2& v) { return Vector2(v.x * k, v
 
 // `v` turned counter-clockwise by `angle` radians.
 Vector2 rotated(const Vector2& v, double angle);
+
+}  // namespace orbilon

@@ -1,8 +1,10 @@
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
 
-#include "math/Angles.h"
-#include "model/ContactSolver.h"
-#include "model/StateBuffer.h"
+#include <orbilon/math/Angles.h>
+#include <orbilon/model/ContactSolver.h>
+#include <orbilon/model/StateBuffer.h>
+
+namespace orbilon {
 
 Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colour lineColour_,
            Colour fillColour_)
@@ -131,3 +133,5 @@ void Body::restoreState(const StateBuffer& in) {
 }
 
 Body* Body::part(int) { return nullptr; }
+
+}  // namespace orbilon

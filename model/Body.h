@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/Drawable.h"
-#include "math/Vector2.h"
-#include "model/ContactList.h"
-#include "model/ModelConstants.h"
+#include <orbilon/draw/Drawable.h>
+#include <orbilon/math/Vector2.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/ModelConstants.h>
+
+namespace orbilon {
 
 class ContactSolver;
 class StateBuffer;
@@ -95,3 +97,5 @@ public:
     // broad phase's pairs, so runs repeat exactly from one start to the next.
     std::size_t worldIndex = 0;
 };
+
+}  // namespace orbilon

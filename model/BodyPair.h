@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 // Two bodies of the broad phase, `first` before `second` in the order the
 // world received them. Pairs compare by first, then second; the comparison
@@ -29,3 +31,5 @@ struct BodyPair {
     bool operator<(const BodyPair& o) const { return order < o.order; }
     bool operator==(const BodyPair& o) const { return order == o.order; }
 };
+
+}  // namespace orbilon

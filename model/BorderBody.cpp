@@ -1,4 +1,6 @@
-#include "model/BorderBody.h"
+#include <orbilon/model/BorderBody.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double wallSensorScale = 0.5;
@@ -41,3 +43,5 @@ void BorderBody::applyContactForces(const ContactList&) {}
 
 // Adds no terms: for the solver a wall is immovable.
 void BorderBody::addSolverTerms(ContactSolver&, const ContactList&, const ContactPoint&) const {}
+
+}  // namespace orbilon

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 // An immovable straight wall of unlimited length: the line through `position`
 // with the unit `normal`, which points into the free side. It never draws,
@@ -24,3 +26,5 @@ public:
 
     Vector2 normal;  // stored as given, never normalised
 };
+
+}  // namespace orbilon

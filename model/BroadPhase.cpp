@@ -1,7 +1,9 @@
-#include "model/BroadPhase.h"
+#include <orbilon/model/BroadPhase.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace orbilon {
 
 namespace {
 // A body no wider and no taller than this many times the median body is
@@ -469,3 +471,5 @@ void BroadPhase::emitPairs() {
     }
     while (key != keyEnd) put(*key++);
 }
+
+}  // namespace orbilon

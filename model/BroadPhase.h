@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/Body.h"
-#include "model/BodyPair.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/BodyPair.h>
+
+namespace orbilon {
 
 // Finds the bodies whose boxes overlap (closed boxes: touching counts) and
 // hands them out as pairs in pair order, the order the bodies were added.
@@ -113,3 +115,5 @@ private:
     std::vector<std::uint64_t> partnerMasks;  // in a small world, by first body
     std::vector<BodyPair> pairs;
 };
+
+}  // namespace orbilon

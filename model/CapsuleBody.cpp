@@ -1,14 +1,16 @@
-#include "model/CapsuleBody.h"
+#include <orbilon/model/CapsuleBody.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "draw/Painter.h"
-#include "model/StateBuffer.h"
-#include "model/BorderBody.h"
-#include "model/ContactGeometry.h"
-#include "model/DiscBody.h"
-#include "math/Angles.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/StateBuffer.h>
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactGeometry.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double oneSixth = 0.16666666666666666;
@@ -473,3 +475,5 @@ bool CapsuleBody::nearestContact(CapsuleBody& b, const Vector2& d, double dot, d
     list->add(aPoint, bPoint, ContactGeometry::lensOverlap(gap, dist, radius, b.radius));
     return true;
 }
+
+}  // namespace orbilon

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 // A rigid capsule: every point within `radius` of a core segment of length
 // 2 * halfLength through `position` along (cosAngle, sinAngle).
@@ -84,3 +86,5 @@ private:
     bool nearestContact(CapsuleBody& b, const Vector2& d, double dot, double tA, double tB,
                         ContactList* list);
 };
+
+}  // namespace orbilon

@@ -1,8 +1,10 @@
-#include "model/ContactGeometry.h"
+#include <orbilon/model/ContactGeometry.h>
 
 #include <cmath>
 
-#include "math/Angles.h"
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double coincidentCentres = 1e-6;
@@ -29,3 +31,5 @@ double ContactGeometry::lensOverlap(double gap, double distance, double radius1,
     // f <= 0 with a negative gap: one circle lies inside the other.
     return f > 0.0 ? -(std::sqrt(f) * gap) / (2.0 * distance) : radius2 * radius1 * pi;
 }
+
+}  // namespace orbilon

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace orbilon {
+
 // Overlap measures shared by the pair tests.
 class ContactGeometry {
 public:
@@ -14,3 +16,5 @@ public:
     // One wholly inside the other counts as coincident centres would.
     static double lensOverlap(double gap, double distance, double radius1, double radius2);
 };
+
+}  // namespace orbilon

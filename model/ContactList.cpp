@@ -1,6 +1,8 @@
-#include "model/ContactList.h"
+#include <orbilon/model/ContactList.h>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 void ContactList::add(const ContactPoint& first, const ContactPoint& second, double overlap) {
     ContactPair& pair = pairs.emplace_back();
@@ -45,3 +47,5 @@ ContactList::Points<const ContactList, const ContactPoint> ContactList::pointsOf
     const Body& owner) const {
     return Points<const ContactList, const ContactPoint>(*this, owner.firstContactPoint);
 }
+
+}  // namespace orbilon

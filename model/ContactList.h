@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/ContactPair.h"
+#include <orbilon/model/ContactPair.h>
+
+namespace orbilon {
 
 class Body;
 
@@ -87,3 +89,5 @@ private:
 
     std::vector<ContactPair> pairs;
 };
+
+}  // namespace orbilon

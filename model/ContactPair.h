@@ -1,6 +1,8 @@
 #pragma once
 
-#include "model/ContactPoint.h"
+#include <orbilon/model/ContactPoint.h>
+
+namespace orbilon {
 
 // One or two points sharing a normal, held by value.
 struct ContactPair {
@@ -11,3 +13,5 @@ struct ContactPair {
     double overlap = 0.0;
     int row = 0;
 };
+
+}  // namespace orbilon

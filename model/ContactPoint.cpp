@@ -1,6 +1,8 @@
-#include "model/ContactPoint.h"
+#include <orbilon/model/ContactPoint.h>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_,
                            int cell_)
@@ -27,3 +29,5 @@ ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Ve
     }
     lever = arm.x * normal.y - arm.y * normal.x;
 }
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "math/Vector2.h"
+#include <orbilon/math/Vector2.h>
+
+namespace orbilon {
 
 class Body;
 
@@ -39,3 +41,5 @@ private:
     ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int kind,
                  int cell, int endCell);
 };
+
+}  // namespace orbilon

@@ -1,12 +1,14 @@
-#include "model/ContactSolver.h"
+#include <orbilon/model/ContactSolver.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 
-#include "math/SvdSolver.h"
-#include "model/ContactList.h"
-#include "model/ModelConstants.h"
+#include <orbilon/math/SvdSolver.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/ModelConstants.h>
+
+namespace orbilon {
 
 const double ContactSolver::overlapStiffness = bodyDensity * contactTolerance * 1000.0;
 
@@ -206,3 +208,5 @@ void ContactSolver::writeBack(ContactList& contacts) {
         if (pair.twoSided) pair.second.force = forces[i];
     }
 }
+
+}  // namespace orbilon

@@ -2,7 +2,9 @@
 
 #include <memory>
 
-#include "math/RowMatrix.h"
+#include <orbilon/math/RowMatrix.h>
+
+namespace orbilon {
 
 class ContactList;
 
@@ -87,3 +89,5 @@ private:
     std::unique_ptr<int[]> stallCount;
     bool fellBack = false;
 };
+
+}  // namespace orbilon

@@ -1,11 +1,13 @@
-#include "model/DiscBody.h"
+#include <orbilon/model/DiscBody.h>
 
 #include <cmath>
 
-#include "draw/Painter.h"
-#include "model/BorderBody.h"
-#include "model/ContactGeometry.h"
-#include "math/Angles.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactGeometry.h>
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 // Coincident centres give no direction; this one is as good as any other and
@@ -115,3 +117,5 @@ int DiscBody::cellFor(const Vector2& rimVector) const {
     const double t = turnFraction(std::atan2(rimVector.y, rimVector.x), cellOffset + angle);
     return static_cast<int>(std::floor(t * sensorCount));
 }
+
+}  // namespace orbilon

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 class BorderBody;
 
@@ -37,3 +39,5 @@ private:
     void addDiscContact(DiscBody& other, double distance, double gap, ContactList& list);
     void addBorderContact(BorderBody& wall, double s, double gap, ContactList& list);
 };
+
+}  // namespace orbilon

@@ -1,12 +1,14 @@
-#include "model/EyeBody.h"
+#include <orbilon/model/EyeBody.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "draw/Painter.h"
-#include "model/CapsuleBody.h"
-#include "math/Angles.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double eyeSensorScale = 0.5;
@@ -334,3 +336,5 @@ void EyeBody::draw(Painter& painter) {
                          static_cast<float>(e.y + rayScale * std::sin(theta)));
     }
 }
+
+}  // namespace orbilon

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/Body.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/DiscBody.h>
+
+namespace orbilon {
 
 class CapsuleBody;
 
@@ -121,3 +123,5 @@ private:
     }
     double baseAngle() const { return parent->angle + angleOffsetFromParent; }
 };
+
+}  // namespace orbilon

@@ -1,8 +1,10 @@
-#include "model/SimulationWorld.h"
+#include <orbilon/model/SimulationWorld.h>
 
 #include <cstdio>
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double defaultTimeStep = 0.02;
@@ -29,3 +31,5 @@ void SimulationWorld::leftButtonDown(float x, float y) { setMousePosition(x, y);
 void SimulationWorld::rightButtonDown(float x, float y) { setMousePosition(x, y); }
 void SimulationWorld::leftButtonUp(float x, float y) { setMousePosition(x, y); }
 void SimulationWorld::rightButtonUp(float x, float y) { setMousePosition(x, y); }
+
+}  // namespace orbilon

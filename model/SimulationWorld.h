@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orbilon {
+
 class Painter;
 
 // What the application shell drives: anything that steps, reports its step
@@ -25,3 +27,5 @@ public:
     float mouseY;
     std::uint32_t stepCount;
 };
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "math/Vector2.h"
+#include <orbilon/math/Vector2.h>
+
+namespace orbilon {
 
 // A world's state as a flat list of numbers, written in a fixed order by the
 // world and its bodies and read back in the same order. Clearing keeps the
@@ -42,3 +44,5 @@ private:
     std::vector<double> values;
     mutable std::size_t cursor = 0;
 };
+
+}  // namespace orbilon

@@ -1,10 +1,12 @@
-#include "model/World.h"
+#include <orbilon/model/World.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "draw/Painter.h"
-#include "model/Body.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double defaultStepLength = 0.02;
@@ -267,3 +269,5 @@ bool World::restoreState(const StateBuffer& in) {
     for (auto& body : bodies) body->restoreState(in);
     return true;
 }
+
+}  // namespace orbilon

@@ -4,12 +4,14 @@
 #include <optional>
 #include <vector>
 
-#include "math/Vector2.h"
-#include "model/BroadPhase.h"
-#include "model/ContactList.h"
-#include "model/ContactSolver.h"
-#include "model/SimulationWorld.h"
-#include "model/StateBuffer.h"
+#include <orbilon/math/Vector2.h>
+#include <orbilon/model/BroadPhase.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/ContactSolver.h>
+#include <orbilon/model/SimulationWorld.h>
+#include <orbilon/model/StateBuffer.h>
+
+namespace orbilon {
 
 class Body;
 
@@ -90,3 +92,5 @@ private:
     // internal contacts.
     BroadPhase broadPhase;
 };
+
+}  // namespace orbilon

@@ -1,17 +1,19 @@
-#include "scenario/Agent.h"
+#include <orbilon/scenario/Agent.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "draw/Painter.h"
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/EyeBody.h"
-#include "model/StateBuffer.h"
-#include "scenario/RandomWalkController.h"
-#include "math/Angles.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/EyeBody.h>
+#include <orbilon/model/StateBuffer.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -350,3 +352,5 @@ void Agent::restoreState(const StateBuffer& in) {
 }
 
 Body* Agent::part(int i) { return i >= 0 && i < 2 ? discs[i].get() : nullptr; }
+
+}  // namespace orbilon

@@ -2,8 +2,10 @@
 
 #include <memory>
 
-#include "model/Body.h"
-#include "scenario/Controller.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 class BorderBody;
 class DiscBody;
@@ -95,3 +97,5 @@ private:
     static void splitPush(double push, float* pair);
     double output(int index) const;
 };
+
+}  // namespace orbilon

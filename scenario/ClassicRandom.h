@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orbilon {
+
 // The linear congruential generator of the C standard's example rand():
 // 15-bit values, 0 to 32767. Kept per owner so that runs with the same seed
 // repeat exactly, whatever else in the process draws random numbers.
@@ -19,3 +21,5 @@ public:
 private:
     std::uint32_t state;
 };
+
+}  // namespace orbilon

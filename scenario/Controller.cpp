@@ -1,6 +1,8 @@
-#include "scenario/Controller.h"
+#include <orbilon/scenario/Controller.h>
 
-#include "model/StateBuffer.h"
+#include <orbilon/model/StateBuffer.h>
+
+namespace orbilon {
 
 namespace {
 std::size_t countOf(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
@@ -25,3 +27,5 @@ void Controller::restoreState(const StateBuffer& in) {
     for (float& x : inputs) x = static_cast<float>(in.take());
     for (float& x : outputs) x = static_cast<float>(in.take());
 }
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace orbilon {
+
 class StateBuffer;
 
 // A decision maker: the owner writes `inputs`, calls compute() and reads
@@ -24,3 +26,5 @@ public:
     std::vector<float> inputs;
     std::vector<float> outputs;
 };
+
+}  // namespace orbilon

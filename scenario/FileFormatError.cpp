@@ -1,4 +1,6 @@
-#include "scenario/FileFormatError.h"
+#include <orbilon/scenario/FileFormatError.h>
+
+namespace orbilon {
 
 namespace {
 std::string describe(const std::string& file, int line, const std::string& problem) {
@@ -13,3 +15,5 @@ FileFormatError::FileFormatError(const std::string& file, int line, const std::s
       fileName(file),
       lineNumber(line),
       problemText(problem) {}
+
+}  // namespace orbilon

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace orbilon {
+
 // A file the scenario layer reads is missing or malformed. The message reads
 // "FILE:LINE: PROBLEM" ("FILE: PROBLEM" when no line is at fault). It is an
 // invalid_argument because the file is input the caller handed over.
@@ -20,3 +22,5 @@ private:
     int lineNumber;
     std::string problemText;
 };
+
+}  // namespace orbilon

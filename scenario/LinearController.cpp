@@ -1,4 +1,4 @@
-#include "scenario/LinearController.h"
+#include <orbilon/scenario/LinearController.h>
 
 #include <cerrno>
 #include <cmath>
@@ -6,9 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "scenario/FileFormatError.h"
-#include "scenario/NumberText.h"
-#include "scenario/TextLines.h"
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/NumberText.h>
+#include <orbilon/scenario/TextLines.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -114,3 +116,5 @@ void LinearController::write(std::ostream& out) const {
     for (double b : biasValues) out << ' ' << formatNumber(b);
     out << '\n';
 }
+
+}  // namespace orbilon

@@ -6,8 +6,10 @@
 #include <ostream>
 #include <string>
 
-#include "scenario/Agent.h"
-#include "scenario/Controller.h"
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 // outputs = clamp(weights * inputs + bias, 0, 1), for the agent's 35 inputs
 // and 5 outputs. Each output is summed in double, input by input in index
@@ -41,3 +43,5 @@ private:
     Weights weightValues;
     Bias biasValues;
 };
+
+}  // namespace orbilon

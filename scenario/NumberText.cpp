@@ -1,7 +1,9 @@
-#include "scenario/NumberText.h"
+#include <orbilon/scenario/NumberText.h>
 
 #include <charconv>
 #include <cmath>
+
+namespace orbilon {
 
 bool parseNumber(std::string_view text, double& value) {
     const char* first = text.data();
@@ -23,3 +25,5 @@ std::string formatNumber(double value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+}  // namespace orbilon

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbilon {
+
 // Numbers in the scenario's text files: written as the shortest text that
 // reads back as the same double, read without regard to the locale.
 
@@ -11,3 +13,5 @@
 bool parseNumber(std::string_view text, double& value);
 
 std::string formatNumber(double value);
+
+}  // namespace orbilon

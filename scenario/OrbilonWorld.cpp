@@ -1,10 +1,12 @@
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/scenario/OrbilonWorld.h>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "scenario/Agent.h"
+#include <orbilon/scenario/Agent.h>
+
+namespace orbilon {
 
 namespace {
 constexpr double agentX = 2.5;
@@ -51,3 +53,5 @@ OrbilonWorld::~OrbilonWorld() = default;
 Agent& OrbilonWorld::agent() { return static_cast<Agent&>(*bodies[agentIndex]); }
 
 const Agent& OrbilonWorld::agent() const { return static_cast<const Agent&>(*bodies[agentIndex]); }
+
+}  // namespace orbilon

@@ -2,9 +2,11 @@
 
 #include <memory>
 
-#include "scenario/Controller.h"
-#include "scenario/SceneFile.h"
-#include "model/World.h"
+#include <orbilon/scenario/Controller.h>
+#include <orbilon/scenario/SceneFile.h>
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 class Agent;
 
@@ -30,3 +32,5 @@ public:
     Agent& agent();
     const Agent& agent() const;
 };
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
-#include "scenario/RandomWalkController.h"
+#include <orbilon/scenario/RandomWalkController.h>
 
-#include "model/StateBuffer.h"
+#include <orbilon/model/StateBuffer.h>
+
+namespace orbilon {
 
 namespace {
 // The single-precision number nearest to 1/32767: scales a draw to [0, 1].
@@ -40,3 +42,5 @@ void RandomWalkController::restoreState(const StateBuffer& in) {
     Controller::restoreState(in);
     random.seed(static_cast<std::uint32_t>(in.take()));
 }
+
+}  // namespace orbilon

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <functional>
 
-#include "scenario/ClassicRandom.h"
-#include "scenario/Controller.h"
+#include <orbilon/scenario/ClassicRandom.h>
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 // Every output wanders on its own bounded random walk in [0, 1]; the inputs
 // are ignored.
@@ -29,3 +31,5 @@ private:
 
     ClassicRandom random;
 };
+
+}  // namespace orbilon

@@ -1,4 +1,4 @@
-#include "scenario/SceneFile.h"
+#include <orbilon/scenario/SceneFile.h>
 
 #include <cerrno>
 #include <cmath>
@@ -6,15 +6,17 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "draw/Colour.h"
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/FileFormatError.h"
-#include "scenario/NumberText.h"
-#include "scenario/TextLines.h"
+#include <orbilon/draw/Colour.h>
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/NumberText.h>
+#include <orbilon/scenario/TextLines.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -168,3 +170,5 @@ std::vector<Agent*> SceneFile::build(World& world,
     }
     return built;
 }
+
+}  // namespace orbilon

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "scenario/Controller.h"
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 class Agent;
 class World;
@@ -65,3 +67,5 @@ private:
     // Throws unless the circle lies inside the box.
     void requireInside(const char* what, double radius, double x, double y) const;
 };
+
+}  // namespace orbilon

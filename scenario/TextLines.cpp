@@ -1,9 +1,11 @@
-#include "scenario/TextLines.h"
+#include <orbilon/scenario/TextLines.h>
 
 #include <utility>
 
-#include "scenario/FileFormatError.h"
-#include "scenario/NumberText.h"
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/NumberText.h>
+
+namespace orbilon {
 
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -48,3 +50,5 @@ void TextLines::expectWords(std::size_t count, const std::string& usage) const {
 }
 
 void TextLines::fail(const std::string& problem) const { throw FileFormatError(name, current, problem); }
+
+}  // namespace orbilon

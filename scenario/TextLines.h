@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orbilon {
+
 // Walks a text file of one item a line: '#' starts a comment, words are
 // separated by blanks, lines without words are skipped. Problems are reported
 // as FileFormatError naming the file and the current line.
@@ -32,3 +34,5 @@ private:
     std::vector<std::string_view> items;
     int current = 0;
 };
+
+}  // namespace orbilon

@@ -19,7 +19,7 @@ check() {
   for file in $(find "$root/$layer" -name '*.h' -o -name '*.cpp' | sort); do
     grep -n '^[[:space:]]*#[[:space:]]*include' "$file" >"$tmp" || continue
     while IFS= read -r line; do
-      target=$(echo "$line" | sed -n 's/.*include[[:space:]]*"\([^/"]*\)\/.*/\1/p')
+      target=$(echo "$line" | sed -n 's/.*include[[:space:]]*<orbilon\/\([^/>]*\)\/.*/\1/p')
       if [ -n "$target" ]; then
         case " $allowed " in
           *" $target "*) ;;

@@ -30,10 +30,12 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/ZelkanMainFrame.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+using namespace orbilon;
 
 namespace {
 

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/FileFormatError.h"
-#include "scenario/LinearController.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
+
+using namespace orbilon;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "SceneHandle.h"
 #include "StateArrays.h"
 
+namespace orbilon {
+
 namespace py = pybind11;
 
 namespace {
@@ -144,3 +146,5 @@ number of threads.)doc")
             },
             py::arg("index"), "state() of scene `index`.");
 }
+
+}  // namespace orbilon

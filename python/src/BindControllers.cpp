@@ -6,9 +6,11 @@
 #include "Bindings.h"
 #include "PythonController.h"
 #include "WorldHandle.h"
-#include "scenario/Agent.h"
-#include "scenario/LinearController.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -30,3 +32,5 @@ void bindControllers(py::module_& m) {
     m.attr("INPUT_COUNT") = Agent::inputCount;
     m.attr("OUTPUT_COUNT") = Agent::outputCount;
 }
+
+}  // namespace orbilon

@@ -11,7 +11,9 @@
 #include "Episode.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
-#include "scenario/LinearController.h"
+#include <orbilon/scenario/LinearController.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -129,3 +131,5 @@ void bindEnv(py::module_& m) {
         .def_property_readonly("max_episode_steps",
                                [](EnvCore& e) { return e.episode.maxSteps(); });
 }
+
+}  // namespace orbilon

@@ -9,7 +9,9 @@
 
 #include "Bindings.h"
 #include "Checks.h"
-#include "scenario/LinearController.h"
+#include <orbilon/scenario/LinearController.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -83,3 +85,5 @@ bias: (5,), finite numbers.)doc")
                 return std::make_unique<LinearController>(wv, bv);
             }));
 }
+
+}  // namespace orbilon

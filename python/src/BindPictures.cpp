@@ -9,7 +9,9 @@
 
 #include "Bindings.h"
 #include "WorldHandle.h"
-#include "cairo/CairoPicture.h"
+#include <orbilon/cairo/CairoPicture.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -91,3 +93,5 @@ void bindPictures(py::module_& m) {
             "Writes the same picture as an SVG file, sized in pixels; OSError if it cannot be "
             "written.");
 }
+
+}  // namespace orbilon

@@ -10,7 +10,9 @@
 #include "SceneHandle.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/scenario/SceneFile.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -179,3 +181,5 @@ LinearController or f(inputs float32 (35,)) -> 5 values in [0, 1].)doc")
              }),
              py::arg("seed") = py::none(), py::arg("controller") = py::none());
 }
+
+}  // namespace orbilon

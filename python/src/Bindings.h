@@ -2,6 +2,8 @@
 
 #include <pybind11/pybind11.h>
 
+namespace orbilon {
+
 // One function per topic, each in its own source file; Module.cpp calls them
 // in an order where every class is bound before a signature names it.
 void bindControllers(pybind11::module_& m);
@@ -11,3 +13,5 @@ void bindEnv(pybind11::module_& m);
 void bindBatch(pybind11::module_& m);
 // Adds render, save_png and save_svg to World (and so to Scene).
 void bindPictures(pybind11::module_& m);
+
+}  // namespace orbilon

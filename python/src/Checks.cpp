@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace orbilon {
+
 namespace py = pybind11;
 
 namespace checks {
@@ -113,3 +115,5 @@ double nonNegative(py::handle value, const char* what) {
 }
 
 }  // namespace checks
+
+}  // namespace orbilon

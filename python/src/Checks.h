@@ -6,6 +6,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+namespace orbilon {
+
 // Turning Python values into checked C++ values: every failure is a
 // ValueError that names what was expected.
 namespace checks {
@@ -25,3 +27,5 @@ double nonNegative(pybind11::handle value, const char* what);
 std::string shapeText(std::initializer_list<std::size_t> shape);
 
 }  // namespace checks
+
+}  // namespace orbilon

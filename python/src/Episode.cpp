@@ -4,11 +4,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "model/Body.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "math/Angles.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/math/Angles.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -208,3 +210,5 @@ double Episode::rollout(Controller& controller) {
     }
     return total;
 }
+
+}  // namespace orbilon

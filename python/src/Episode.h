@@ -5,9 +5,11 @@
 #include <random>
 #include <vector>
 
-#include "math/Vector2.h"
-#include "scenario/Controller.h"
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/math/Vector2.h>
+#include <orbilon/scenario/Controller.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+
+namespace orbilon {
 
 // One learning episode in the program's scene: the action replaces the random
 // walk, the built-in tasks' rewards are computed here, and reset() draws a
@@ -76,3 +78,5 @@ private:
     int gridRows;
     std::vector<unsigned char> visited;
 };
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include "Bindings.h"
 
+using namespace orbilon;
+
 PYBIND11_MODULE(_orbilon, m) {
     m.doc() = "Orbilon's physics and scene, driven from Python";
     m.attr("__version__") = ORBILON_VERSION;

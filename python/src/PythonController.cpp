@@ -6,6 +6,8 @@
 
 #include "Checks.h"
 
+namespace orbilon {
+
 namespace py = pybind11;
 
 PythonController::PythonController(py::object function, int inputCount_, int outputCount_)
@@ -27,3 +29,5 @@ void PythonController::compute() {
     checks::unitValues(result, checked.size(), "controller outputs", checked.data());
     std::copy(checked.begin(), checked.end(), outputs.begin());
 }
+
+}  // namespace orbilon

@@ -4,7 +4,9 @@
 
 #include <pybind11/pybind11.h>
 
-#include "scenario/Controller.h"
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 // A controller written in Python: f(inputs) -> outputs, called in the agent's
 // control phase with a fresh float32 array of the inputs. Outputs that are
@@ -23,3 +25,5 @@ private:
     pybind11::object callable;
     std::vector<float> checked;
 };
+
+}  // namespace orbilon

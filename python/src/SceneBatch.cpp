@@ -4,7 +4,9 @@
 #include <exception>
 #include <thread>
 
-#include "scenario/Agent.h"
+#include <orbilon/scenario/Agent.h>
+
+namespace orbilon {
 
 SceneBatch::SceneBatch(std::vector<std::unique_ptr<WorldHandle>> owned,
                        std::vector<WorldHandle*> shared, unsigned threads)
@@ -68,3 +70,5 @@ void SceneBatch::observations(float* out) const {
         std::copy(inputs.begin(), inputs.end(), out + i * Agent::inputCount);
     }
 }
+
+}  // namespace orbilon

@@ -7,6 +7,8 @@
 
 #include "WorldHandle.h"
 
+namespace orbilon {
+
 // Many independent worlds stepped together on several threads. Each world is
 // stepped by one thread at a time and shares nothing with the others, so its
 // result does not depend on the number of threads.
@@ -36,3 +38,5 @@ private:
     std::vector<WorldHandle*> worlds;
     unsigned threadCount;
 };
+
+}  // namespace orbilon

@@ -4,11 +4,13 @@
 
 #include <pybind11/numpy.h>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -110,3 +112,5 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
     state["time"] = py::array_t<double>(std::vector<py::ssize_t>{}, &world.time);
     return state;
 }
+
+}  // namespace orbilon

@@ -5,6 +5,8 @@
 
 #include <pybind11/pybind11.h>
 
+namespace orbilon {
+
 class Agent;
 class Body;
 class World;
@@ -17,3 +19,5 @@ std::vector<std::string> stateRowNames(const World& world);
 // state() of a world whose agents are `agents`: a dict of NumPy arrays
 // (layout in the package's documentation).
 pybind11::dict stateOf(const World& world, const std::vector<Agent*>& agents);
+
+}  // namespace orbilon

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
 #include "PythonController.h"
 #include "StateArrays.h"
+
+namespace orbilon {
 
 namespace py = pybind11;
 
@@ -148,3 +150,5 @@ std::uint32_t seedFrom(py::handle seed) {
                               std::string(py::str(seed)));
     return value.cast<std::uint32_t>();
 }
+
+}  // namespace orbilon

@@ -8,9 +8,11 @@
 
 #include <pybind11/pybind11.h>
 
-#include "model/StateBuffer.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
+#include <orbilon/model/StateBuffer.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+
+namespace orbilon {
 
 // A world as Python sees it: the bodies in a box, the agents by index, and
 // stepping that leaves the world as it was when a Python controller fails.
@@ -71,3 +73,5 @@ private:
 std::unique_ptr<Controller> controllerFrom(pybind11::handle controller, std::uint32_t seed);
 // None -> 0 (from the clock); otherwise an int in [1, 2**32 - 1].
 std::uint32_t seedFrom(pybind11::handle seed);
+
+}  // namespace orbilon

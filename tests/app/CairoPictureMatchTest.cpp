@@ -13,15 +13,17 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
-#include "app/DcPainter.h"
-#include "cairo/CairoPicture.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/app/DcPainter.h>
+#include <orbilon/cairo/CairoPicture.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -182,3 +184,5 @@ TEST(CairoPictureMatch, EveryOperationLooksAsInTheWindow) {
     EveryOperation world;
     expectAlike(world, world, 0, "operations");
 }
+
+}  // namespace orbilon

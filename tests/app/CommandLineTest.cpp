@@ -7,11 +7,13 @@
 
 #include <unistd.h>
 
-#include "app/CommandLine.h"
-#include "app/SceneFactory.h"
-#include "scenario/Agent.h"
-#include "scenario/LinearController.h"
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/app/CommandLine.h>
+#include <orbilon/app/SceneFactory.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -158,3 +160,5 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
     CommandLine line;
     EXPECT_NE(line.usage("orbilon").find("--controller FILE"), std::string::npos);
 }
+
+}  // namespace orbilon

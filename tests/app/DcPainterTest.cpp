@@ -8,7 +8,9 @@
 #include <wx/statusbr.h>
 
 #include "RecordingDC.h"
-#include "app/DcPainter.h"
+#include <orbilon/app/DcPainter.h>
+
+namespace orbilon {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -191,3 +193,5 @@ TEST(DcPainterStatus, TextWithoutStatusBarIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

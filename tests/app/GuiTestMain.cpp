@@ -15,6 +15,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+
 namespace {
 
 void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,

@@ -4,6 +4,8 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+namespace orbilon {
+
 // How long a condition may take on a loaded machine before a test gives up.
 constexpr long guiPatience = 10000;
 
@@ -18,3 +20,5 @@ bool pumpUntil(Condition condition, long milliseconds = guiPatience) {
     }
     return true;
 }
+
+}  // namespace orbilon

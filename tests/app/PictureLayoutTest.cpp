@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/PictureLayout.h"
+#include <orbilon/app/PictureLayout.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -42,3 +44,5 @@ TEST(PictureLayout, AnAreaWithNoRoomStillGetsAPicture) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

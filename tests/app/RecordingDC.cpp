@@ -3,6 +3,8 @@
 #include <wx/icon.h>
 #include <wx/region.h>
 
+namespace orbilon {
+
 namespace {
 
 class RecordingDCImpl : public wxDCImpl {
@@ -113,3 +115,5 @@ std::vector<DcRecord> RecordingDC::recordsOf(const std::string& kind) const {
 }
 
 void RecordingDC::forget() { static_cast<RecordingDCImpl*>(GetImpl())->records.clear(); }
+
+}  // namespace orbilon

@@ -5,6 +5,8 @@
 
 #include <wx/dc.h>
 
+namespace orbilon {
+
 // One primitive that reached the device context, with its integer arguments
 // and the pen and brush selected when it was drawn.
 struct DcRecord {
@@ -27,3 +29,5 @@ public:
     std::vector<DcRecord> recordsOf(const std::string& kind) const;
     void forget();
 };
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
 #include "RecordingWorld.h"
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 void RecordingWorld::step() {
     ++stepCount;
@@ -37,3 +39,5 @@ void RecordingWorld::rightButtonUp(float x, float y) {
     mouseCalls.push_back({"rightButtonUp", x, y});
     SimulationWorld::rightButtonUp(x, y);
 }
+
+}  // namespace orbilon

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "model/SimulationWorld.h"
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 // A world for driving the window: counts steps, records mouse calls and
 // draws a black circle at (3, 2) with its status text.
@@ -29,3 +31,5 @@ public:
     // Called on every step, e.g. to note the time of the step.
     std::function<void()> onStep;
 };
+
+}  // namespace orbilon

@@ -22,14 +22,16 @@
 #include <wx/utils.h>
 
 #include "GuiWait.h"
-#include "app/DcPainter.h"
-#include "app/SensesPanel.h"
-#include "app/ZelkanMainFrame.h"
-#include "model/Body.h"
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/app/DcPainter.h>
+#include <orbilon/app/SensesPanel.h>
+#include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/model/Body.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -506,3 +508,5 @@ TEST_F(SceneFrameTest, AFailedSaveLeavesTheOldFileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
-#include "app/SensesPanel.h"
+#include <orbilon/app/SensesPanel.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -23,3 +25,5 @@ TEST(SensesPanel, EveryLabelFitsTheWidth) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/SimulationLock.h"
+#include <orbilon/app/SimulationLock.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -31,3 +33,5 @@ TEST(SimulationLock, LockAfterWaitersLetsTheWaiterGoFirst) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

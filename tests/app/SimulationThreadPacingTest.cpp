@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "RecordingWorld.h"
-#include "app/SimulationThread.h"
+#include <orbilon/app/SimulationThread.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -217,3 +219,5 @@ TEST(SimulationThreadPacing, NoFrameRateDividesByZero) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

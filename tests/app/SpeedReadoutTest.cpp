@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/SpeedReadout.h"
+#include <orbilon/app/SpeedReadout.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -38,3 +40,5 @@ TEST(SpeedReadout, ShortensLongFigures) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

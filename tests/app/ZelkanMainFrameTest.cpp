@@ -13,9 +13,11 @@
 
 #include "GuiWait.h"
 #include "RecordingWorld.h"
-#include "app/DcPainter.h"
-#include "app/SpeedReadout.h"
-#include "app/ZelkanMainFrame.h"
+#include <orbilon/app/DcPainter.h>
+#include <orbilon/app/SpeedReadout.h>
+#include <orbilon/app/ZelkanMainFrame.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -564,3 +566,5 @@ TEST(ZelkanMainFrameLifetime, ClosingEndsTheThreadInEveryMode) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
-#include "cairo/CairoPainter.h"
-#include "cairo/CairoPicture.h"
-#include "model/World.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/cairo/CairoPainter.h>
+#include <orbilon/cairo/CairoPicture.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -167,3 +169,5 @@ TEST(CairoPainterTest, KeepsTheStatusTextOfEachField) {
     cairo_destroy(context);
     cairo_surface_destroy(surface);
 }
+
+}  // namespace orbilon

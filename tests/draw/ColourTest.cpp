@@ -2,8 +2,10 @@
 
 #include <ostream>
 
-#include "draw/Colour.h"
-#include "draw/ColourTable.h"
+#include <orbilon/draw/Colour.h>
+#include <orbilon/draw/ColourTable.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -72,3 +74,5 @@ TEST(ColourTable, NamesResolveDuringStaticInitialisation) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/RecordingPainter.h"
+#include <orbilon/draw/RecordingPainter.h>
 #include "support/AllocationCounter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -150,3 +152,5 @@ TEST(RecordingPainter, SameAsComparesCallsArgumentsAndTextsBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "math/RowMatrix.h"
-#include "math/SvdSolver.h"
+#include <orbilon/math/RowMatrix.h>
+#include <orbilon/math/SvdSolver.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -166,3 +168,5 @@ TEST(SvdSolverTest, AgreesWithEigenOnRandomSquareMatrices) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

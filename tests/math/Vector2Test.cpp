@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "math/Vector2.h"
+#include <orbilon/math/Vector2.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -27,3 +29,5 @@ TEST(Vector2, Arithmetic) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <random>
 
-#include "model/Body.h"
-#include "model/ContactSolver.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/ContactSolver.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -162,3 +164,5 @@ TEST(Body, SolverTermsMatchTheWrittenOutFormulaOnRandomPoints) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -3,9 +3,11 @@
 
 #include <cmath>
 
-#include "model/BorderBody.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/DiscBody.h>
 #include "support/MockPainter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -87,3 +89,5 @@ TEST(BorderBody, ContactForcesLeaveTheWallFinite) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

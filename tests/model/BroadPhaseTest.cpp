@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/BroadPhase.h"
+#include <orbilon/model/BroadPhase.h>
 #include "support/ProbeBody.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -166,3 +168,5 @@ TEST(BroadPhaseTest, SweepOrderIsStableFromStepToStep) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include "model/CapsuleBody.h"
+#include <orbilon/model/CapsuleBody.h>
 #include "support/MockPainter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -226,3 +228,5 @@ TEST(CapsuleBody, SpanOfOneCellTakesTheWholeQuarterShare) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

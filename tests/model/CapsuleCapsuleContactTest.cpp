@@ -3,8 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "model/CapsuleBody.h"
-#include "model/ContactGeometry.h"
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/ContactGeometry.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -276,3 +278,5 @@ TEST(CapsuleCapsuleContact, VanishingNormalsFallBackToAFiniteDirection) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/ContactGeometry.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/ContactGeometry.h>
+#include <orbilon/model/DiscBody.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -257,3 +259,5 @@ TEST(CapsuleDiscContact, DiscCentredOnTheCoreGetsTheCapsulesLeftAsNormal) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
 #include "support/BoxWorld.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -222,3 +224,5 @@ TEST(CapsuleWorldBehaviour, RandomCapsulesAmongDiscsStayFiniteAndInside) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

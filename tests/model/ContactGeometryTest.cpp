@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "model/ContactGeometry.h"
+#include <orbilon/model/ContactGeometry.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -81,3 +83,5 @@ TEST(ContactGeometry, WallOverlapKeepsGrowingBehindTheWall) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

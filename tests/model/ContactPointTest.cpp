@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "model/Body.h"
-#include "model/ContactList.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/ContactList.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -97,3 +99,5 @@ TEST(ContactList, AStaleOwnerStartsAfresh) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model/ContactSolver.h"
+#include <orbilon/model/ContactSolver.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -211,3 +213,5 @@ TEST(ContactSolverRandomTest, AClampedRowAtZeroForceIgnoresARoundingResidueInIts
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/Colour.h"
-#include "model/Body.h"
-#include "model/ContactList.h"
-#include "model/ContactSolver.h"
+#include <orbilon/draw/Colour.h>
+#include <orbilon/model/Body.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/ContactSolver.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -242,3 +244,5 @@ TEST(ContactSolverTest, DecompositionFailureIsReportedOnStandardErrorOncePerProc
 }
 
 }  // namespace
+
+}  // namespace orbilon

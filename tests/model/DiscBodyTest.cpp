@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "model/BorderBody.h"
-#include "model/ContactGeometry.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactGeometry.h>
+#include <orbilon/model/DiscBody.h>
 #include "support/MockPainter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -307,3 +309,5 @@ TEST(DiscBody, PickHitsTheDiscAndReturnsTheOffsetInItsOwnFrame) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -7,12 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/EyeBody.h"
-#include "model/StateBuffer.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/EyeBody.h>
+#include <orbilon/model/StateBuffer.h>
 #include "support/MockPainter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -485,3 +487,5 @@ TEST(EyeBodyRejectionTest, RestoredCellsAreSeenAsTheyAre) {
     EXPECT_GT(eye.sensors[3], 0.0);
     EXPECT_EQ(eye.sensors[0], 0.0);
 }
+
+}  // namespace orbilon

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/Painter.h"
-#include "model/SimulationWorld.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -84,3 +86,5 @@ TEST(SimulationWorld, EveryButtonMovesTheMouseOnly) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -6,6 +6,8 @@
 
 #include "support/BoxWorld.h"
 
+namespace orbilon {
+
 namespace {
 
 // The overlap term pushes ever more gently as an overlap shrinks (a shallow
@@ -114,3 +116,5 @@ TEST(WallContainment, ADiscDraggedThroughAWallComesBackOnceReleased) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "model/DiscBody.h"
+#include <orbilon/model/DiscBody.h>
 #include "support/BoxWorld.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST(WorldBehaviour, TwoWorldsBuiltAlikeStayBitIdentical) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

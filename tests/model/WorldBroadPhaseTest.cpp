@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "support/ProbeBody.h"
-#include "model/World.h"
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -168,3 +170,5 @@ TEST(BroadPhase, ListsFollowMovingBodies) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

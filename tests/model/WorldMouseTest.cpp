@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "model/BorderBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
 #include "support/BoxWorld.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -110,3 +112,5 @@ TEST(WorldMouse, StepAppliesTheSpringOnlyWhileGrabbing) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "model/BorderBody.h"
-#include "model/DiscBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/DiscBody.h>
 #include "support/MockPainter.h"
 #include "support/BoxWorld.h"
 #include "support/ProbeBody.h"
-#include "model/World.h"
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 using ::testing::ElementsAre;
 
@@ -156,3 +158,5 @@ TEST(World, StepWithContactsNumbersThePairsAndAppliesTheirForces) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "draw/Painter.h"
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/EyeBody.h"
-#include "scenario/Agent.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/draw/Painter.h>
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/EyeBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/RandomWalkController.h>
 #include "support/RecordingController.h"
-#include "model/World.h"
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 namespace {
 
@@ -487,3 +489,5 @@ TEST(AgentTest, TwoAgentsMeetPartByPart) {
     for (EyeBody* eye : {&a.leftEye(), &b.leftEye(), &b.rightEye()})
         EXPECT_THAT(eye->sensors, testing::Each(0.0));
 }
+
+}  // namespace orbilon

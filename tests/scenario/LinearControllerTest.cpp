@@ -9,12 +9,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "scenario/FileFormatError.h"
-#include "scenario/LinearController.h"
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/LinearController.h>
 #include "support/AllocationCounter.h"
 #include "support/BoxWorld.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -221,3 +223,5 @@ TEST(LinearControllerTest, TheRepositorysForwardControllerIsConstantForward) {
     EXPECT_EQ(controller->weights(), Weights{});
     EXPECT_EQ(controller->bias(), (Bias{1, 0, 1, 0, 1}));
 }
+
+}  // namespace orbilon

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
 #include "support/RecordingController.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -155,3 +157,5 @@ TEST(OrbilonWorldTest, DefaultControllerMovesAndTurnsTheAgent) {
     EXPECT_GT(travelled, 1.0);
     EXPECT_GT(turned, pi);
 }
+
+}  // namespace orbilon

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <vector>
 
-#include "scenario/ClassicRandom.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/scenario/ClassicRandom.h>
+#include <orbilon/scenario/RandomWalkController.h>
+
+namespace orbilon {
 
 namespace {
 constexpr float maxStep = 0.05f + 1e-7f;  // 0.1 * (1 - 0.5) in single precision
@@ -147,3 +149,5 @@ TEST(RandomWalkControllerTest, WithoutAnInjectedClockSeedZeroReadsTheSystemClock
     }
     EXPECT_TRUE(matched) << "not seeded with any second from " << before << " to " << after;
 }
+
+}  // namespace orbilon

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "model/World.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
 #include "support/StateHash.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -70,3 +72,5 @@ TEST(ScatteredSceneReproducibilityTest, ProgramSceneSightingsAreUnchanged) {
     }
     EXPECT_EQ(eyes.value(), 9315507392849905632ull);
 }
+
+}  // namespace orbilon

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "model/BorderBody.h"
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
-#include "scenario/Agent.h"
-#include "scenario/FileFormatError.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/FileFormatError.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
 #include "support/StateHash.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -225,3 +227,5 @@ TEST(SceneFileTest, CodeThatAssemblesASceneGetsTheSameChecks) {
     EXPECT_THROW(scene.addAgent(6, 2, 0), std::invalid_argument);
     EXPECT_TRUE(scene.discs.empty() && scene.capsules.empty() && scene.agents.empty());
 }
+
+}  // namespace orbilon

@@ -4,11 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
 #include "support/SceneDragger.h"
 #include "support/StateHash.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -45,3 +47,5 @@ TEST(SceneReproducibilityTest, RecordedTrajectoryIsUnchanged) {
     const auto hashes = trajectory(1, 20000);
     EXPECT_EQ(hashes.back(), 14941768023098964528ull);
 }
+
+}  // namespace orbilon

@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
 #include "support/AllocationCounter.h"
 #include "support/SceneDragger.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -117,3 +119,5 @@ TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeak
     // number of contacts but must not build up.
     EXPECT_LT(highest - baseline, 500) << "baseline " << baseline;
 }
+
+}  // namespace orbilon

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "model/World.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
-#include "scenario/SceneFile.h"
+#include <orbilon/model/World.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
+#include <orbilon/scenario/SceneFile.h>
 #include "support/AllocationCounter.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -39,3 +41,5 @@ TEST(StepAllocationTest, StepsAfterTheFirstAllocateNothing) {
             << discs << " discs";
     }
 }
+
+}  // namespace orbilon

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/DiscBody.h"
-#include "model/StateBuffer.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
-#include "scenario/RandomWalkController.h"
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/StateBuffer.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
 #include "support/AllocationCounter.h"
 #include "support/StateHash.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -74,3 +76,5 @@ TEST(WorldStateTest, StateOfADifferentWorldIsRefusedUntouched) {
     EXPECT_FALSE(other->restoreState(cut));
     EXPECT_EQ(other->stepCount, 1u);
 }
+
+}  // namespace orbilon

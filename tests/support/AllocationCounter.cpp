@@ -22,11 +22,15 @@ void release(void* block) {
 }
 }  // namespace
 
+namespace orbilon {
+
 std::uint64_t AllocationCounter::allocations() {
     return allocationCount.load(std::memory_order_relaxed);
 }
 
 std::uint64_t AllocationCounter::releases() { return releaseCount.load(std::memory_order_relaxed); }
+
+}  // namespace orbilon
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }

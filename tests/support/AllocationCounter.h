@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orbilon {
+
 // Counts the heap blocks made and released through the global operator new
 // and delete of the test program.
 class AllocationCounter {
@@ -12,3 +14,5 @@ public:
         return static_cast<std::int64_t>(allocations()) - static_cast<std::int64_t>(releases());
     }
 };
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "model/BorderBody.h"
+#include <orbilon/model/BorderBody.h>
+
+namespace orbilon {
 
 BoxWorld::BoxWorld() {
     addBody(std::make_unique<BorderBody>(0.0, 0.0, 1.0, 0.0, "left border"));
@@ -24,14 +26,14 @@ CapsuleBody* addCapsule(World& world, double halfLength, double radius, double x
 }
 
 DiscBody* BoxWorld::addDisc(double radius, double x, double y) {
-    DiscBody* disc = ::addDisc(*this, radius, x, y);
+    DiscBody* disc = orbilon::addDisc(*this, radius, x, y);
     discs.push_back(disc);
     return disc;
 }
 
 CapsuleBody* BoxWorld::addCapsule(double halfLength, double radius, double x, double y,
                                   double angle) {
-    CapsuleBody* capsule = ::addCapsule(*this, halfLength, radius, x, y, angle);
+    CapsuleBody* capsule = orbilon::addCapsule(*this, halfLength, radius, x, y, angle);
     capsules.push_back(capsule);
     return capsule;
 }
@@ -40,3 +42,5 @@ double BoxWorld::penetration(const DiscBody& d) {
     const Vector2& c = d.position;
     return -(std::min({c.x, width - c.x, c.y, height - c.y}) - d.radius);
 }
+
+}  // namespace orbilon

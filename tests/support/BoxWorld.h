@@ -2,9 +2,11 @@
 
 #include <vector>
 
-#include "model/CapsuleBody.h"
-#include "model/DiscBody.h"
-#include "model/World.h"
+#include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 // Small worlds for tests. A disc without cells and a capsule with three cells
 // per side and cap, added to any world:
@@ -29,3 +31,5 @@ public:
     std::vector<DiscBody*> discs;
     std::vector<CapsuleBody*> capsules;
 };
+
+}  // namespace orbilon

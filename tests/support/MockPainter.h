@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "draw/Painter.h"
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 // A painter with the window's transform whose drawing calls can be expected.
 class MockPainter : public Painter {
@@ -25,3 +27,5 @@ public:
     MOCK_METHOD(void, drawVector, (const Vector2& origin, const Vector2& vector), (override));
     MOCK_METHOD(void, drawTorque, (const Vector2& centre, double angle, double torque), (override));
 };
+
+}  // namespace orbilon

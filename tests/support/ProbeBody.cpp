@@ -1,6 +1,8 @@
 #include "support/ProbeBody.h"
 
-#include "model/World.h"
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Vector2 boxMin_,
                      Vector2 boxMax_)
@@ -48,3 +50,5 @@ void ProbeBody::integrate(double dt) {
     log.push_back(name + " integrate");
     Body::integrate(dt);
 }
+
+}  // namespace orbilon

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "model/Body.h"
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
 
 // A body that logs the world's calls on it ("<name> <operation>") and whose
 // bounding box is set by hand. Its mass and inertia are 1.
@@ -26,3 +28,5 @@ public:
     std::vector<std::string>& log;
     bool wasListedWhenAttached = false;  // already the world's last body in attachToWorld
 };
+
+}  // namespace orbilon

@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "scenario/Controller.h"
+#include <orbilon/scenario/Controller.h>
+
+namespace orbilon {
 
 // Answers every compute() with fixed outputs and keeps a copy of the inputs
 // it was given each time.
@@ -35,3 +37,5 @@ public:
     std::vector<float> fixed;
     std::vector<std::vector<float>> recorded;
 };
+
+}  // namespace orbilon

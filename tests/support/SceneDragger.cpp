@@ -1,9 +1,11 @@
 #include "support/SceneDragger.h"
 
-#include "model/Body.h"
-#include "model/DiscBody.h"
-#include "scenario/Agent.h"
-#include "scenario/OrbilonWorld.h"
+#include <orbilon/model/Body.h>
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+
+namespace orbilon {
 
 SceneDragger::SceneDragger(std::uint32_t seed, int period_, int dragSteps_, float beyond_,
                            int reachSteps_)
@@ -72,3 +74,5 @@ void SceneDragger::drag(OrbilonWorld& world) {
                         : static_cast<float>(dragClock) / static_cast<float>(reachSteps);
     world.setMousePosition(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
 }
+
+}  // namespace orbilon

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "scenario/ClassicRandom.h"
+#include <orbilon/scenario/ClassicRandom.h>
+
+namespace orbilon {
 
 class Body;
 class OrbilonWorld;
@@ -44,3 +46,5 @@ private:
     Body* held = nullptr;
     float fromX = 0, fromY = 0, toX = 0, toY = 0;
 };
+
+}  // namespace orbilon

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "model/DiscBody.h"
-#include "model/EyeBody.h"
-#include "scenario/Agent.h"
-#include "model/World.h"
+#include <orbilon/model/DiscBody.h>
+#include <orbilon/model/EyeBody.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/model/World.h>
+
+namespace orbilon {
 
 void StateHash::add(double value) {
     std::uint64_t bits = 0;
@@ -48,3 +50,5 @@ void StateHash::addEyes(const World& world) {
         }
     }
 }
+
+}  // namespace orbilon

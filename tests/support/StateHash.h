@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orbilon {
+
 class Body;
 class World;
 
@@ -21,3 +23,5 @@ public:
 private:
     std::uint64_t hash = 14695981039346656037ull;
 };
+
+}  // namespace orbilon

@@ -12,13 +12,15 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include "app/ZelkanMainFrame.h"
+#include <orbilon/app/ZelkanMainFrame.h>
 #include "app/capture/CaptureTestSupport.h"
 #include "app/capture/EmfFileReader.h"
 #include "app/capture/EmfPlayback.h"
 #include "app/capture/ReadOnlyDirectory.h"
 #include "app/capture/SceneWorld.h"
 #include "app/capture/TemporaryDirectory.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -185,3 +187,5 @@ TEST_F(CaptureCommand, CaptureInReadOnlyDirectoryKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -5,6 +5,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+
 namespace {
 
 // A toolkit assertion is a bug in the code under test, not a dialog to show.

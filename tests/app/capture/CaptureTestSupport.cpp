@@ -17,6 +17,8 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 
+namespace orbilon {
+
 std::vector<char> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -132,3 +134,5 @@ double unmatchedInkFraction(const wxImage& first, const wxImage& second, int rad
     }
     return inkedPixels == 0 ? 0.0 : static_cast<double>(unmatched) / inkedPixels;
 }
+
+}  // namespace orbilon

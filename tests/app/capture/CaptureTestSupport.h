@@ -5,6 +5,8 @@
 
 class wxImage;
 
+namespace orbilon {
+
 std::vector<char> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& contents);
 
@@ -23,3 +25,5 @@ CommandResult runServingEvents(const std::vector<std::string>& arguments, double
 // Fraction of the pixels inked (not white) in either picture that find no
 // pixel of nearly the same colour within `radius` pixels in the other one.
 double unmatchedInkFraction(const wxImage& first, const wxImage& second, int radius);
+
+}  // namespace orbilon

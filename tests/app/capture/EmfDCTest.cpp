@@ -12,14 +12,16 @@
 #include <wx/log.h>
 #include <wx/pen.h>
 
-#include "app/EmfDC.h"
-#include "app/EmfMetafile.h"
+#include <orbilon/app/EmfDC.h>
+#include <orbilon/app/EmfMetafile.h>
 #include "app/capture/CaptureTestSupport.h"
 #include "app/capture/EmfFileReader.h"
 #include "app/capture/EmfPlayback.h"
 #include "app/capture/FullFileSystem.h"
 #include "app/capture/ReadOnlyDirectory.h"
 #include "app/capture/TemporaryDirectory.h"
+
+namespace orbilon {
 
 namespace {
 
@@ -317,3 +319,5 @@ TEST(EmfMetafile, ClipboardOffersTheMetafileAndAnImageOfThePicture) {
 }
 
 }  // namespace
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orbilon {
+
 EmfFileReader::EmfFileReader(std::vector<char> bytes) : contents(std::move(bytes)) {
     std::size_t offset = 0;
     while (offset < contents.size()) {
@@ -32,3 +34,5 @@ std::vector<EmfFileReader::Record> EmfFileReader::ofType(std::uint32_t type) con
     std::copy_if(all.begin(), all.end(), std::back_inserter(found), [type](const Record& r) { return r.type == type; });
     return found;
 }
+
+}  // namespace orbilon

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orbilon {
+
 // Splits an Enhanced Metafile into its records and checks the framing:
 // every record at least 8 bytes, a multiple of 4, and inside the file.
 class EmfFileReader {
@@ -44,3 +46,5 @@ private:
     std::vector<Record> all;
     std::string problem;
 };
+
+}  // namespace orbilon

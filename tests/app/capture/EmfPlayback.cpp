@@ -5,6 +5,8 @@
 
 #include <uemf.h>
 
+namespace orbilon {
+
 namespace {
 
 struct GraphicsObject {
@@ -136,3 +138,5 @@ EmfPlayback::EmfPlayback(const EmfFileReader& file) {
 std::size_t EmfPlayback::count(Kind kind) const {
     return std::count_if(drawn.begin(), drawn.end(), [kind](const Shape& s) { return s.kind == kind; });
 }
+
+}  // namespace orbilon

@@ -7,6 +7,8 @@
 
 #include "app/capture/EmfFileReader.h"
 
+namespace orbilon {
+
 // Plays a metafile's object and drawing records back into a list of shapes,
 // each with the pen and brush that were selected when it was drawn. Misuse of
 // object handles (selecting an unknown or deleted object, deleting a selected
@@ -33,3 +35,5 @@ private:
     std::vector<Shape> drawn;
     std::string misuse;
 };
+
+}  // namespace orbilon

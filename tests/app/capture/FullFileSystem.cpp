@@ -6,6 +6,8 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+namespace orbilon {
+
 FullFileSystem::FullFileSystem(const std::string& path) : path(path) {
     mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
               mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
@@ -28,3 +30,5 @@ void FullFileSystem::fill() const {
     }
     std::fclose(filler);
 }
+
+}  // namespace orbilon

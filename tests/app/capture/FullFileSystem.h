@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orbilon {
+
 // Mounts a small tmpfs on a directory, private to this process, for writing
 // into until it is full. Inactive where mounting is not permitted.
 class FullFileSystem {
@@ -19,3 +21,5 @@ private:
     std::string path;
     bool mounted = false;
 };
+
+}  // namespace orbilon

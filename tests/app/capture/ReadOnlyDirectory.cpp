@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+namespace orbilon {
+
 ReadOnlyDirectory::ReadOnlyDirectory(const std::string& path) : path(path) {
     mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
               mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
@@ -16,3 +18,5 @@ ReadOnlyDirectory::~ReadOnlyDirectory() {
         umount2(path.c_str(), MNT_DETACH);
     }
 }
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orbilon {
+
 // Makes a directory read-only through a bind mount private to this process:
 // unlike a chmod, this stops root too. Inactive where mounting is not
 // permitted.
@@ -19,3 +21,5 @@ private:
     bool mounted = false;
     bool readOnly = false;
 };
+
+}  // namespace orbilon

@@ -1,7 +1,9 @@
 #include "app/capture/SceneWorld.h"
 
-#include "draw/Colour.h"
-#include "draw/Painter.h"
+#include <orbilon/draw/Colour.h>
+#include <orbilon/draw/Painter.h>
+
+namespace orbilon {
 
 void SceneWorld::step() {
     ++stepCount;
@@ -24,3 +26,5 @@ void SceneWorld::draw(Painter& painter) {
         painter.drawLine(2.0f, 0.8f, 2.5f, 0.5f + 0.1f * static_cast<float>(ray));
     }
 }
+
+}  // namespace orbilon

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "model/SimulationWorld.h"
+#include <orbilon/model/SimulationWorld.h>
+
+namespace orbilon {
 
 // A world that draws what the scene draws, in kind: three discs (one moving
 // with the step counter), a capsule, a force vector and an eye's seven rays.
@@ -13,3 +15,5 @@ public:
     void step() override;
     void draw(Painter& painter) override;
 };
+
+}  // namespace orbilon

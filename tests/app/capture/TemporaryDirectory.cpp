@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+namespace orbilon {
+
 TemporaryDirectory::TemporaryDirectory(bool enter) {
     std::string pattern = "/tmp/orbilon-capture-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -29,3 +31,5 @@ TemporaryDirectory::~TemporaryDirectory() {
     }
     std::filesystem::remove_all(directory, ignored);
 }
+
+}  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orbilon {
+
 // A fresh directory under /tmp, removed with its contents on destruction.
 // Optionally the process works in it for the directory's lifetime.
 class TemporaryDirectory {
@@ -18,3 +20,5 @@ private:
     std::string directory;
     std::string previousDirectory;
 };
+
+}  // namespace orbilon

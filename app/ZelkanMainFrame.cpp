@@ -349,7 +349,7 @@ void ZelkanMainFrame::recordPicture() {
     const std::optional<Vector2> held = rigid ? rigid->grabbedPoint() : std::nullopt;
     fresh.dragging = held.has_value();
     fresh.dragFrom = held.value_or(Vector2(0.0, 0.0));
-    fresh.dragTo = fresh.dragging ? Vector2(world->mouseX, world->mouseY) : Vector2(0.0, 0.0);
+    fresh.dragTo = fresh.dragging ? Vector2(world->mouseX(), world->mouseY()) : Vector2(0.0, 0.0);
 
     const auto* scene = dynamic_cast<const OrbilonWorld*>(world);
     fresh.sensesKnown = sensesShown && scene != nullptr;
@@ -694,7 +694,7 @@ void ZelkanMainFrame::onReadoutTimer(wxTimerEvent&) {
     double stepLength;
     {
         SimulationLockGuard lock(simulationThread.simulationLock);
-        steps = world->stepCount;
+        steps = world->stepCount();
         stepLength = world->timeStep();
     }
     SetStatusText(wxString::FromUTF8(readout.update(steps, stepLength, readoutClock.Time())),

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>

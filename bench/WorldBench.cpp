@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/World.h>

@@ -1,4 +1,5 @@
 #include <orbilon/model/Body.h>
+#include <orbilon/model/ContactList.h>
 
 #include <orbilon/math/Angles.h>
 #include <orbilon/model/ContactSolver.h>

@@ -6,11 +6,12 @@
 
 #include <orbilon/draw/Drawable.h>
 #include <orbilon/math/Vector2.h>
-#include <orbilon/model/ContactList.h>
 #include <orbilon/model/ModelConstants.h>
 
 namespace orbilon {
 
+class ContactList;
+class ContactPoint;
 class ContactSolver;
 class StateBuffer;
 class World;
@@ -84,18 +85,25 @@ public:
     double angleOffsetFromParent = 0.0;
     Vector2 boxMin{-unboundedBox, -unboundedBox};
     Vector2 boxMax{unboundedBox, unboundedBox};
-    // Numbers of this body's first and last point in the list that made them
-    // (-1: none); ContactList files the points, clearContacts forgets them.
-    int firstContactPoint = -1;
-    int lastContactPoint = -1;
     bool hasContactPoints() const { return firstContactPoint >= 0; }
     std::string name;
     std::vector<double> sensors;  // sensorCount cells, no storage when there are none
     double sensorScale;
     int sensorCount;
-    // Position in its world's body list, set by World::addBody. It orders the
-    // broad phase's pairs, so runs repeat exactly from one start to the next.
-    std::size_t worldIndex = 0;
+    // Position in its world's body list. It orders the broad phase's pairs,
+    // so runs repeat exactly from one start to the next.
+    std::size_t worldIndex() const { return indexInWorld; }
+
+private:
+    friend class World;
+    friend class ContactList;
+    friend struct BodyTestAccess;
+
+    // Numbers of this body's first and last point in the list that made them
+    // (-1: none); ContactList files the points, clearContacts forgets them.
+    int firstContactPoint = -1;
+    int lastContactPoint = -1;
+    std::size_t indexInWorld = 0;  // set by World::addBody
 };
 
 }  // namespace orbilon

@@ -17,11 +17,11 @@ struct BodyPair {
     // Storage to be filled in.
     BodyPair() = default;
     BodyPair(Body* a, Body* b) {
-        const bool inOrder = a->worldIndex <= b->worldIndex;
+        const bool inOrder = a->worldIndex() <= b->worldIndex();
         first = inOrder ? a : b;
         second = inOrder ? b : a;
-        order = (static_cast<std::uint64_t>(first->worldIndex) << 32) |
-                static_cast<std::uint64_t>(second->worldIndex);
+        order = (static_cast<std::uint64_t>(first->worldIndex()) << 32) |
+                static_cast<std::uint64_t>(second->worldIndex());
     }
 
     // Already in order, as `first`'s and `second`'s numbers say.

@@ -1,4 +1,5 @@
 #include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactList.h>
 
 namespace orbilon {
 

@@ -1,4 +1,5 @@
 #include <orbilon/model/BroadPhase.h>
+#include <orbilon/model/ContactList.h>
 
 #include <algorithm>
 #include <cmath>

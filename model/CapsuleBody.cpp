@@ -1,4 +1,5 @@
 #include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/ContactList.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include <orbilon/model/ContactPoint.h>
+#include <orbilon/model/ContactList.h>
 
 #include <orbilon/model/Body.h>
 

@@ -1,4 +1,5 @@
 #include <orbilon/model/DiscBody.h>
+#include <orbilon/model/ContactList.h>
 
 #include <cmath>
 

@@ -10,7 +10,7 @@ namespace {
 constexpr double defaultTimeStep = 0.02;
 }
 
-SimulationWorld::SimulationWorld() : mouseX(0.0f), mouseY(0.0f), stepCount(0) {}
+SimulationWorld::SimulationWorld() : pointerX(0.0f), pointerY(0.0f), steps(0) {}
 
 SimulationWorld::~SimulationWorld() = default;
 
@@ -18,13 +18,13 @@ double SimulationWorld::timeStep() { return defaultTimeStep; }
 
 void SimulationWorld::draw(Painter& painter) {
     char text[32];
-    std::snprintf(text, sizeof text, "Step: %u", static_cast<unsigned>(stepCount));
+    std::snprintf(text, sizeof text, "Step: %u", static_cast<unsigned>(steps));
     painter.showStatus(text, 0);
 }
 
 void SimulationWorld::setMousePosition(float x, float y) {
-    mouseX = x;
-    mouseY = y;
+    pointerX = x;
+    pointerY = y;
 }
 
 void SimulationWorld::leftButtonDown(float x, float y) { setMousePosition(x, y); }

@@ -5,6 +5,9 @@
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/Body.h>
+#include <orbilon/model/BroadPhase.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/ContactSolver.h>
 
 namespace orbilon {
 
@@ -19,9 +22,17 @@ constexpr std::size_t rowsPerBody = 2;
 
 }  // namespace
 
-World::World() : stepLength(defaultStepLength) {}
+struct World::Pipeline {
+    ContactList contactList;
+    ContactSolver solver;
+    // Pairs of bodyList whose boxes overlap, and the order of the bodyList'
+    // internal contacts.
+    BroadPhase broadPhase;
+};
 
-// Contact pairs and points are plain values that bodies do not own, so no
+World::World() : stepLength(defaultStepLength), pipeline(std::make_unique<Pipeline>()) {}
+
+// Contact pairs and points are plain values that bodyList do not own, so no
 // order of destruction matters.
 World::~World() = default;
 
@@ -29,49 +40,52 @@ double World::timeStep() { return stepLength; }
 
 Body* World::addBody(std::unique_ptr<Body> body) {
     Body* b = body.get();
-    b->worldIndex = bodies.size();
-    bodies.push_back(std::move(body));
+    b->indexInWorld = bodyList.size();
+    bodyList.push_back(std::move(body));
     b->attachToWorld(*this);
-    broadPhase.add(*b);
+    pipeline->broadPhase.add(*b);
     return b;
 }
 
 void World::step() {
+    ContactList& contacts = pipeline->contactList;
+    ContactSolver& solver = pipeline->solver;
+
     // Clock.
-    time += stepLength;
-    ++stepCount;
+    elapsed += stepLength;
+    countStep();
 
     // Storage for the contacts of a crowded step, made once.
     if (solver.allocatedRows() < minimumContactRows) {
-        const int rows = static_cast<int>(std::clamp(rowsPerBody * bodies.size(),
+        const int rows = static_cast<int>(std::clamp(rowsPerBody * bodyList.size(),
                                                      std::size_t{minimumContactRows},
                                                      std::size_t{firstStepRowLimit}));
         solver.reserve(rows);
-        contactList.reserve(static_cast<std::size_t>(rows));
+        contacts.reserve(static_cast<std::size_t>(rows));
     }
 
     // Forget the previous step's contacts.
-    for (auto& body : bodies) body->clearContacts();
-    contactList.clear();
+    for (auto& body : bodyList) body->clearContacts();
+    contacts.clear();
 
     // Broad and narrow phase.
     findContacts();
-    const bool hasContacts = !contactList.empty();
+    const bool hasContacts = !contacts.empty();
 
     // Rows of the contact problem.
     if (hasContacts) {
         numberContacts();
-        const int rows = static_cast<int>(contactList.size());
+        const int rows = static_cast<int>(contacts.size());
         // Grown by doubling, the solver's storage stops growing early on.
         if (rows > solver.allocatedRows()) solver.reserve(std::max(rows, 2 * solver.allocatedRows()));
         solver.prepare(rows);
     }
 
-    // Mouse spring.
-    if (grabbedBody != nullptr) applyMouseSpring();
+    // Grab spring.
+    if (held != nullptr) applyMouseSpring();
 
     // Velocities from this step's forces alone.
-    for (auto& body : bodies) body->computeFreeVelocity();
+    for (auto& body : bodyList) body->computeFreeVelocity();
 
     // Contact forces.
     if (hasContacts) solveContacts();
@@ -80,12 +94,13 @@ void World::step() {
     controlBodies();
 
     // Motion.
-    for (auto& body : bodies) body->integrate(stepLength);
+    for (auto& body : bodyList) body->integrate(stepLength);
 }
 
 void World::numberContacts() {
-    for (std::size_t i = 0; i < contactList.size(); ++i) {
-        ContactPair& pair = contactList[i];
+    ContactList& contacts = pipeline->contactList;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        ContactPair& pair = contacts[i];
         const int row = static_cast<int>(i);
         pair.row = row;
         pair.first.row = row;
@@ -94,30 +109,43 @@ void World::numberContacts() {
 }
 
 void World::solveContacts() {
-    for (const ContactPair& pair : contactList) {
-        pair.first.owner->addSolverTerms(solver, contactList, pair.first);
-        if (pair.twoSided) pair.second.owner->addSolverTerms(solver, contactList, pair.second);
+    ContactList& contacts = pipeline->contactList;
+    ContactSolver& solver = pipeline->solver;
+    for (const ContactPair& pair : contacts) {
+        pair.first.owner->addSolverTerms(solver, contacts, pair.first);
+        if (pair.twoSided) pair.second.owner->addSolverTerms(solver, contacts, pair.second);
     }
     solver.solve();
-    solver.writeBack(contactList);
-    for (auto& body : bodies) body->applyContactForces(contactList);
+    solver.writeBack(contacts);
+    for (auto& body : bodyList) body->applyContactForces(contacts);
 }
 
 void World::draw(Painter& painter) {
     SimulationWorld::draw(painter);
     painter.setBrushColour(transparentColour);
-    for (auto& body : bodies) body->draw(painter);
+    for (auto& body : bodyList) body->draw(painter);
 }
 
 void World::controlBodies() {
-    for (auto& body : bodies) body->control();
+    for (auto& body : bodyList) body->control();
 }
 
 // The pairs of bodies whose boxes overlap go to the pair tests in pair order,
 // after every body's own internal contacts.
 void World::findContacts() {
-    for (const BodyPair& pair : broadPhase.findPairs(contactList))
-        pair.first->collide(*pair.second, &contactList);
+    ContactList& contacts = pipeline->contactList;
+    for (const BodyPair& pair : pipeline->broadPhase.findPairs(contacts))
+        pair.first->collide(*pair.second, &contacts);
+}
+
+const ContactList& World::contacts() const { return pipeline->contactList; }
+const ContactSolver& World::contactSolver() const { return pipeline->solver; }
+
+// ---- the grab ----
+
+void World::setMousePosition(float x, float y) {
+    SimulationWorld::setMousePosition(x, y);
+    moveGrabTarget(x, y);
 }
 
 void World::leftButtonDown(float x, float y) {
@@ -131,29 +159,36 @@ void World::leftButtonUp(float x, float y) {
 }
 
 // The first body added that answers takes the grab; a miss changes nothing.
-void World::grabAt(float x, float y) {
+bool World::grabAt(float x, float y) {
     const Vector2 p(x, y);
     Vector2 offset(0.0, 0.0);
     const Body* picked = nullptr;
-    for (auto& body : bodies) {
+    for (auto& body : bodyList) {
         if (body->pick(p, offset, picked)) {
             // A body of this world's, or a part of one: the world may move it.
-            grabbedBody = const_cast<Body*>(picked);
-            grabOffset = offset;
-            return;
+            held = const_cast<Body*>(picked);
+            heldOffset = offset;
+            moveGrabTarget(x, y);
+            return true;
         }
     }
+    return false;
 }
 
-void World::releaseGrab() { grabbedBody = nullptr; }
+void World::moveGrabTarget(float x, float y) {
+    targetX = x;
+    targetY = y;
+}
 
-// Pulls the grabbed point towards the pointer; no damping, no limit.
+void World::releaseGrab() { held = nullptr; }
+
+// Pulls the grabbed point towards the target; no damping, no limit.
 void World::applyMouseSpring() {
-    Body& b = *grabbedBody;
-    const Vector2& g = grabOffset;
+    Body& b = *held;
+    const Vector2& g = heldOffset;
     const Vector2 r = rotated(g, b.angle);
     const Vector2 anchor = b.position + r;
-    const Vector2 f(springConstant * (mouseX - anchor.x), springConstant * (mouseY - anchor.y));
+    const Vector2 f(springConstant * (targetX - anchor.x), springConstant * (targetY - anchor.y));
     const double tau = r.x * f.y - r.y * f.x;
     b.torque += tau;
     b.force += f;
@@ -161,8 +196,8 @@ void World::applyMouseSpring() {
 
 std::vector<World::ContactView> World::contactViews() const {
     std::vector<ContactView> views;
-    views.reserve(contactList.size());
-    for (const ContactPair& pair : contactList) {
+    views.reserve(pipeline->contactList.size());
+    for (const ContactPair& pair : pipeline->contactList) {
         const ContactPoint& first = pair.first;
         // The arm runs from the body that takes the force.
         views.push_back({first.owner->position + first.arm,
@@ -172,15 +207,15 @@ std::vector<World::ContactView> World::contactViews() const {
 }
 
 std::optional<Vector2> World::grabbedPoint() const {
-    if (grabbedBody == nullptr) return std::nullopt;
-    return grabbedBody->position + rotated(grabOffset, grabbedBody->angle);
+    if (held == nullptr) return std::nullopt;
+    return held->position + rotated(heldOffset, held->angle);
 }
 
 // ---- saved state ----
 
 void World::saveLayout(StateBuffer& out) const {
-    out.put(static_cast<double>(bodies.size()));
-    for (const auto& body : bodies) {
+    out.put(static_cast<double>(bodyList.size()));
+    for (const auto& body : bodyList) {
         layoutCheck.clear();
         body->saveState(layoutCheck);
         out.put(static_cast<double>(layoutCheck.size()));
@@ -188,12 +223,12 @@ void World::saveLayout(StateBuffer& out) const {
 }
 
 bool World::grabbedPart(int& body, int& part) const {
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    for (std::size_t i = 0; i < bodyList.size(); ++i) {
         body = static_cast<int>(i);
         part = -1;
-        if (bodies[i].get() == grabbedBody) return true;
-        for (part = 0; Body* p = bodies[i]->part(part); ++part) {
-            if (p == grabbedBody) return true;
+        if (bodyList[i].get() == held) return true;
+        for (part = 0; Body* p = bodyList[i]->part(part); ++part) {
+            if (p == held) return true;
         }
     }
     body = -1;
@@ -204,29 +239,29 @@ bool World::grabbedPart(int& body, int& part) const {
 void World::saveState(StateBuffer& out) const {
     out.clear();
     saveLayout(out);
-    out.put(time);
-    out.put(static_cast<double>(stepCount));
-    out.put(static_cast<double>(mouseX));
-    out.put(static_cast<double>(mouseY));
+    out.put(elapsed);
+    out.put(static_cast<double>(stepCount()));
+    out.put(static_cast<double>(targetX));
+    out.put(static_cast<double>(targetY));
     int grabBody = -1;
     int grabPart = -1;
-    if (grabbedBody != nullptr) grabbedPart(grabBody, grabPart);
+    if (held != nullptr) grabbedPart(grabBody, grabPart);
     out.put(static_cast<double>(grabBody));
     out.put(static_cast<double>(grabPart));
-    out.put(grabOffset);
-    for (std::size_t k = 0; k < bodies.size(); ++k)
-        out.put(static_cast<double>(broadPhase.sweepNumber(k)));
-    for (const auto& body : bodies) body->saveState(out);
+    out.put(heldOffset);
+    for (std::size_t k = 0; k < bodyList.size(); ++k)
+        out.put(static_cast<double>(pipeline->broadPhase.sweepNumber(k)));
+    for (const auto& body : bodyList) body->saveState(out);
 }
 
 bool World::restoreState(const StateBuffer& in) {
     // The layout, and so every index below, must be this world's own.
-    const std::size_t layoutSize = bodies.size() + 1;
+    const std::size_t layoutSize = bodyList.size() + 1;
     if (in.size() < layoutSize) return false;
     in.rewind();
-    if (in.take() != static_cast<double>(bodies.size())) return false;
-    std::size_t expected = layoutSize + 8 + bodies.size();
-    for (const auto& body : bodies) {
+    if (in.take() != static_cast<double>(bodyList.size())) return false;
+    std::size_t expected = layoutSize + 8 + bodyList.size();
+    for (const auto& body : bodyList) {
         layoutCheck.clear();
         body->saveState(layoutCheck);
         const double count = in.take();
@@ -234,39 +269,40 @@ bool World::restoreState(const StateBuffer& in) {
         expected += layoutCheck.size();
     }
     if (in.size() != expected) return false;
-    // Indices of bodies: the grab, then the sweep list.
+    // Indices of bodyList: the grab, then the sweep list.
     const std::size_t grabSlot = layoutSize + 4;
     const double grabIndex = in.numbers()[grabSlot];
-    if (grabIndex >= static_cast<double>(bodies.size())) return false;
+    if (grabIndex >= static_cast<double>(bodyList.size())) return false;
     if (grabIndex >= 0.0) {
-        Body* b = bodies[static_cast<std::size_t>(grabIndex)].get();
+        Body* b = bodyList[static_cast<std::size_t>(grabIndex)].get();
         const double p = in.numbers()[grabSlot + 1];
         if (p >= 0.0 && b->part(static_cast<int>(p)) == nullptr) return false;
     }
-    for (std::size_t k = 0; k < bodies.size(); ++k) {
+    for (std::size_t k = 0; k < bodyList.size(); ++k) {
         const double index = in.numbers()[grabSlot + 4 + k];
-        if (!(index >= 0.0 && index < static_cast<double>(bodies.size()))) return false;
+        if (!(index >= 0.0 && index < static_cast<double>(bodyList.size()))) return false;
     }
 
-    // The last step's contacts refer to the bodies as they were; forget them.
-    for (auto& body : bodies) body->clearContacts();
-    contactList.clear();
+    // The last step's contacts refer to the bodyList as they were; forget them.
+    for (auto& body : bodyList) body->clearContacts();
+    pipeline->contactList.clear();
 
-    time = in.take();
-    stepCount = static_cast<std::uint32_t>(in.take());
-    mouseX = static_cast<float>(in.take());
-    mouseY = static_cast<float>(in.take());
+    elapsed = in.take();
+    setStepCount(static_cast<std::uint32_t>(in.take()));
+    targetX = static_cast<float>(in.take());
+    targetY = static_cast<float>(in.take());
+    SimulationWorld::setMousePosition(targetX, targetY);
     const int grabBody = static_cast<int>(in.take());
     const int grabPart = static_cast<int>(in.take());
-    grabOffset = in.takeVector();
-    grabbedBody = nullptr;
+    heldOffset = in.takeVector();
+    held = nullptr;
     if (grabBody >= 0) {
-        Body* b = bodies[static_cast<std::size_t>(grabBody)].get();
-        grabbedBody = grabPart < 0 ? b : b->part(grabPart);
+        Body* b = bodyList[static_cast<std::size_t>(grabBody)].get();
+        held = grabPart < 0 ? b : b->part(grabPart);
     }
-    for (std::size_t k = 0; k < bodies.size(); ++k)
-        broadPhase.setSweepNumber(k, static_cast<std::uint32_t>(in.take()));
-    for (auto& body : bodies) body->restoreState(in);
+    for (std::size_t k = 0; k < bodyList.size(); ++k)
+        pipeline->broadPhase.setSweepNumber(k, static_cast<std::uint32_t>(in.take()));
+    for (auto& body : bodyList) body->restoreState(in);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/EyeBody.h>
@@ -63,13 +64,13 @@ constexpr int leftPushInputs = 33;
 Agent::Agent(double x, double y, double angle_, double axisLength_, double discRadius,
              std::unique_ptr<Controller> controller_)
     : Body("Orbilon", 0, agentSensorScale, blackColour, transparentColour),
-      axisLength(axisLength_),
-      driveCommand{0.0, 0.0},
-      driveForce{0.0, 0.0},
-      lengthCommand(1.0),
-      restLength(maxRestLength),
-      sinAngle(std::sin(angle_)),
-      cosAngle(std::cos(angle_)),
+      axis(axisLength_),
+      driveCommands{0.0, 0.0},
+      driveForces{0.0, 0.0},
+      springCommand(1.0),
+      springRestLength(maxRestLength),
+      sine(std::sin(angle_)),
+      cosine(std::cos(angle_)),
       controller(controller_ ? std::move(controller_)
                              : std::make_unique<RandomWalkController>(inputCount, outputCount,
                                                                       clockSeed)) {
@@ -78,8 +79,8 @@ Agent::Agent(double x, double y, double angle_, double axisLength_, double discR
     boxMin = Vector2(-unboundedBox, -unboundedBox);
     boxMax = Vector2(unboundedBox, unboundedBox);
 
-    const Vector2 left(x - cosAngle * axisLength * 0.5, y - axisLength * sinAngle * 0.5);
-    const Vector2 right(x + cosAngle * axisLength * 0.5, y + axisLength * sinAngle * 0.5);
+    const Vector2 left(x - cosine * axis * 0.5, y - axis * sine * 0.5);
+    const Vector2 right(x + cosine * axis * 0.5, y + axis * sine * 0.5);
     discs[0] = std::make_unique<DiscBody>(discRadius, left.x, left.y, "left body", touchCells,
                                           leftCellOffset, discSensorScale, blackColour,
                                           transparentColour);
@@ -100,7 +101,7 @@ void Agent::draw(Painter& painter) {
     for (int i = 0; i < 2; ++i) {
         eyes[i]->draw(painter);
         discs[i]->draw(painter);
-        painter.drawVector(discs[i]->position, motorForce[i]);
+        painter.drawVector(discs[i]->position, motorForces[i]);
     }
     painter.setBrushColour(transparentColour);
     painter.setPenColour(axisColour);
@@ -187,7 +188,7 @@ void Agent::integrate(double dt) {
     discs[1]->angle = angle;
     // The eyes look forward, along the direction the pose update has just
     // worked out.
-    const Vector2 forward(-sinAngle, cosAngle);
+    const Vector2 forward(-sine, cosine);
     eyes[0]->knowViewDirection(angle + eyeAngleOffset, forward);
     eyes[1]->knowViewDirection(angle + eyeAngleOffset, forward);
 }
@@ -197,29 +198,29 @@ void Agent::updatePose() {
     const Vector2& right = discs[1]->position;
     const double dx = right.x - left.x;
     const double dy = right.y - left.y;
-    axisLength = std::sqrt(dy * dy + dx * dx);
+    axis = std::sqrt(dy * dy + dx * dx);
     angle = std::atan2(dy, dx);
     if (angle < 0.0) angle += fullTurn;
-    sinAngle = std::sin(angle);
-    cosAngle = std::cos(angle);
+    sine = std::sin(angle);
+    cosine = std::cos(angle);
     position = Vector2((left.x + right.x) * 0.5, (left.y + right.y) * 0.5);
 }
 
 void Agent::computeFreeVelocity() {
     // A stretched axis (t > 0) pulls the discs together.
-    const double t = (axisLength - restLength) * springStiffness;
-    const Vector2 spring(t * cosAngle, t * sinAngle);
+    const double t = (axis - springRestLength) * springStiffness;
+    const Vector2 spring(t * cosine, t * sine);
 
-    motorForce[0] = Vector2(-(driveForce[0] * sinAngle), driveForce[0] * cosAngle);
+    motorForces[0] = Vector2(-(driveForces[0] * sine), driveForces[0] * cosine);
     Vector2& leftForce = discs[0]->force;
-    leftForce.x += motorForce[0].x + spring.x;
-    leftForce.y += motorForce[0].y + spring.y;
+    leftForce.x += motorForces[0].x + spring.x;
+    leftForce.y += motorForces[0].y + spring.y;
     discs[0]->computeFreeVelocity();
 
-    motorForce[1] = Vector2(-(sinAngle * driveForce[1]), driveForce[1] * cosAngle);
+    motorForces[1] = Vector2(-(sine * driveForces[1]), driveForces[1] * cosine);
     Vector2& rightForce = discs[1]->force;
-    rightForce.x += motorForce[1].x - spring.x;
-    rightForce.y += motorForce[1].y - spring.y;
+    rightForce.x += motorForces[1].x - spring.x;
+    rightForce.y += motorForces[1].y - spring.y;
     discs[1]->computeFreeVelocity();
 }
 
@@ -230,8 +231,10 @@ void Agent::applyContactForces(const ContactList& list) {
 
 void Agent::control() {
     fillInputs();
+    // An agent driven from outside gets its actions through act().
+    if (!controller->decides()) return;
     controller->compute();
-    readOutputs();
+    act(controllerOutputs());
 }
 
 void Agent::fillInputs() {
@@ -246,7 +249,7 @@ void Agent::fillInputs() {
         values[leftTouchInputs + i] =
             static_cast<float>(discs[0]->sensors[static_cast<std::size_t>(i)]);
     }
-    values[axisInput] = static_cast<float>(axisLength / maxRestLength);
+    values[axisInput] = static_cast<float>(axis / maxRestLength);
     const double theta = -(angle + quarterTurn);
     const double cosTheta = std::cos(theta);
     const double sinTheta = std::sin(theta);
@@ -274,27 +277,34 @@ void Agent::splitPush(double push, float* pair) {
 }
 
 // A controller with fewer outputs reads as 0 in the missing ones.
-double Agent::output(int index) const {
-    if (index < static_cast<int>(controller->outputs.size())) {
-        return controller->outputs[static_cast<std::size_t>(index)];
-    }
-    return 0.0;
+// A controller with fewer outputs leaves the missing commands at 0.
+const float* Agent::controllerOutputs() {
+    const std::vector<float>& outputs = controller->outputs;
+    if (outputs.size() >= static_cast<std::size_t>(outputCount)) return outputs.data();
+    std::fill(std::begin(padded), std::end(padded), 0.0f);
+    std::copy(outputs.begin(), outputs.end(), padded);
+    return padded;
 }
 
-void Agent::readOutputs() {
-    driveCommand[1] = output(0) - output(1);
-    driveCommand[0] = output(2) - output(3);
-    lengthCommand = output(4);
-    driveForce[0] = maxDriveForce * driveCommand[0];
-    driveForce[1] = maxDriveForce * driveCommand[1];
-    restLength = maxRestLength * lengthCommand;
+void Agent::act(const float* outputs) {
+    std::copy(outputs, outputs + outputCount, actedOutputs);
+    const double rightForward = outputs[0];
+    const double rightBackward = outputs[1];
+    const double leftForward = outputs[2];
+    const double leftBackward = outputs[3];
+    driveCommands[1] = rightForward - rightBackward;
+    driveCommands[0] = leftForward - leftBackward;
+    springCommand = outputs[4];
+    driveForces[0] = maxDriveForce * driveCommands[0];
+    driveForces[1] = maxDriveForce * driveCommands[1];
+    springRestLength = maxRestLength * springCommand;
 }
 
 void Agent::placeAt(double x, double y, double angle_) {
     const double c = std::cos(angle_);
     const double s = std::sin(angle_);
-    discs[0]->position = Vector2(x - c * axisLength * 0.5, y - axisLength * s * 0.5);
-    discs[1]->position = Vector2(x + c * axisLength * 0.5, y + axisLength * s * 0.5);
+    discs[0]->position = Vector2(x - c * axis * 0.5, y - axis * s * 0.5);
+    discs[1]->position = Vector2(x + c * axis * 0.5, y + axis * s * 0.5);
     updatePose();
     for (auto& disc : discs) {
         disc->angle = angle;
@@ -319,35 +329,37 @@ bool Agent::pick(const Vector2& worldPoint, Vector2& grabOffset,
 
 void Agent::saveState(StateBuffer& out) const {
     Body::saveState(out);
-    out.put(axisLength);
+    out.put(axis);
     for (int i = 0; i < 2; ++i) {
-        out.put(driveCommand[i]);
-        out.put(driveForce[i]);
-        out.put(motorForce[i]);
+        out.put(driveCommands[i]);
+        out.put(driveForces[i]);
+        out.put(motorForces[i]);
         discs[i]->saveState(out);
         eyes[i]->saveState(out);
     }
-    out.put(lengthCommand);
-    out.put(restLength);
-    out.put(sinAngle);
-    out.put(cosAngle);
+    out.put(springCommand);
+    out.put(springRestLength);
+    out.put(sine);
+    out.put(cosine);
+    for (float output : actedOutputs) out.put(static_cast<double>(output));
     controller->saveState(out);
 }
 
 void Agent::restoreState(const StateBuffer& in) {
     Body::restoreState(in);
-    axisLength = in.take();
+    axis = in.take();
     for (int i = 0; i < 2; ++i) {
-        driveCommand[i] = in.take();
-        driveForce[i] = in.take();
-        motorForce[i] = in.takeVector();
+        driveCommands[i] = in.take();
+        driveForces[i] = in.take();
+        motorForces[i] = in.takeVector();
         discs[i]->restoreState(in);
         eyes[i]->restoreState(in);
     }
-    lengthCommand = in.take();
-    restLength = in.take();
-    sinAngle = in.take();
-    cosAngle = in.take();
+    springCommand = in.take();
+    springRestLength = in.take();
+    sine = in.take();
+    cosine = in.take();
+    for (float& output : actedOutputs) output = static_cast<float>(in.take());
     controller->restoreState(in);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <orbilon/model/Body.h>
 #include <orbilon/scenario/Controller.h>
@@ -52,30 +53,41 @@ public:
 
     DiscBody& leftDisc() { return *discs[0]; }
     DiscBody& rightDisc() { return *discs[1]; }
+    const DiscBody& leftDisc() const { return *discs[0]; }
+    const DiscBody& rightDisc() const { return *discs[1]; }
     EyeBody& leftEye() { return *eyes[0]; }
     EyeBody& rightEye() { return *eyes[1]; }
+    const EyeBody& leftEye() const { return *eyes[0]; }
+    const EyeBody& rightEye() const { return *eyes[1]; }
     Controller& decisionMaker() { return *controller; }
     // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
     const Controller& decisionMaker() const { return *controller; }
+    // The 35 sensor values of the last control phase.
+    const std::vector<float>& inputs() const { return controller->inputs; }
 
-    // Takes the controller's current outputs as the commands now, as the
-    // control phase does after compute(): they act from the next step on.
-    void readOutputs();
+    // The one way an action reaches the agent: five outputs in [0, 1]
+    // (forward and backward drive of the right half, of the left half, and
+    // the spring's length) become the commands that move it in the coming
+    // step. The control phase passes its controller's outputs; a driver
+    // outside (Python, a window) passes its own, for an agent whose
+    // controller does not decide.
+    void act(const float* outputs);
+    // The outputs of the last action.
+    const float* outputs() const { return actedOutputs; }
+
     // Moves both discs so that their midpoint is (x, y) and the axis points
     // along `angle`, keeping the axis length; velocities are left alone.
     void placeAt(double x, double y, double angle);
 
-    double axisLength;
-    std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right
-    std::unique_ptr<EyeBody> eyes[2];    // mounted on discs[0] and discs[1]
-    double driveCommand[2];              // signed, in [-1, 1]
-    double driveForce[2];
-    Vector2 motorForce[2];  // the drive forces of the last step, for drawing
-    double lengthCommand;
-    double restLength;
-    double sinAngle;
-    double cosAngle;
-    std::unique_ptr<Controller> controller;
+    // [0] left, [1] right.
+    double axisLength() const { return axis; }
+    double driveCommand(int side) const { return driveCommands[side]; }
+    double driveForce(int side) const { return driveForces[side]; }
+    const Vector2& motorForce(int side) const { return motorForces[side]; }
+    double lengthCommand() const { return springCommand; }
+    double restLength() const { return springRestLength; }
+    double sinAngle() const { return sine; }
+    double cosAngle() const { return cosine; }
 
     // Whether the two discs are too far apart along x or y to be within the
     // contact tolerance: their pair test would make no contact.
@@ -84,6 +96,20 @@ public:
     static bool outOfReach(const BorderBody& wall, const DiscBody& disc);
 
 private:
+    double axis;
+    std::unique_ptr<DiscBody> discs[2];  // [0] left, [1] right
+    std::unique_ptr<EyeBody> eyes[2];    // mounted on discs[0] and discs[1]
+    double driveCommands[2];             // signed, in [-1, 1]
+    double driveForces[2];
+    Vector2 motorForces[2];  // the drive forces of the last step, for drawing
+    double springCommand;
+    double springRestLength;
+    double sine;
+    double cosine;
+    std::unique_ptr<Controller> controller;
+    float actedOutputs[outputCount] = {};
+    float padded[outputCount] = {};
+
     // Set while the agent hands a pair to the other body to learn its kind.
     bool handingOver = false;
 
@@ -95,7 +121,7 @@ private:
     // drive force; theta = -(angle + π/2).
     double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;
     static void splitPush(double push, float* pair);
-    double output(int index) const;
+    const float* controllerOutputs();
 };
 
 }  // namespace orbilon

@@ -17,6 +17,9 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     virtual void compute();
+    // Whether the agent's control phase acts on the outputs; a controller
+    // that only receives the inputs for a driver outside answers false.
+    virtual bool decides() const { return true; }
     // The inputs and outputs, then whatever else decides the next outputs.
     virtual void saveState(StateBuffer& out) const;
     virtual void restoreState(const StateBuffer& in);

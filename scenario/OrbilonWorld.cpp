@@ -50,8 +50,8 @@ OrbilonWorld::OrbilonWorld(std::unique_ptr<Controller> controller) {
 
 OrbilonWorld::~OrbilonWorld() = default;
 
-Agent& OrbilonWorld::agent() { return static_cast<Agent&>(*bodies[agentIndex]); }
+Agent& OrbilonWorld::agent() { return static_cast<Agent&>(*bodies()[agentIndex]); }
 
-const Agent& OrbilonWorld::agent() const { return static_cast<const Agent&>(*bodies[agentIndex]); }
+const Agent& OrbilonWorld::agent() const { return static_cast<const Agent&>(*bodies()[agentIndex]); }
 
 }  // namespace orbilon

@@ -173,7 +173,7 @@ private:
 
     unsigned steps() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world->stepCount;
+        return world->stepCount();
     }
 
     void after(long milliseconds, std::function<void()> then) {

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::printf("steps: %" PRIu64 "\n", steps);
     std::printf("seconds: %.6f\n", seconds);
     std::printf("steps per second: %.0f\n", rate);
-    std::printf("bodies: %zu\n", world->bodies.size());
+    std::printf("bodies: %zu\n", world->bodies().size());
     // 17 significant digits read back as the same doubles.
     for (std::size_t i = 0; i < agents.size(); ++i) {
         const std::string label = i == 0 ? "agent" : "agent " + std::to_string(i + 1);

@@ -7,6 +7,8 @@
 
 #include "Bindings.h"
 #include "Checks.h"
+#include <orbilon/scenario/ExternalController.h>
+
 #include "PythonController.h"
 #include "SceneBatch.h"
 #include "SceneHandle.h"
@@ -55,7 +57,7 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
         }
         std::unique_ptr<Controller> c;
         if (actions)
-            c = std::make_unique<Controller>(Agent::inputCount, Agent::outputCount);
+            c = std::make_unique<ExternalController>(Agent::inputCount, Agent::outputCount);
         else
             c = controllerFrom(controller, seedFrom(item));
         owned.push_back(std::make_unique<SceneHandle>(std::move(c)));

@@ -52,7 +52,7 @@ struct Snapshot {
 };
 
 py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
-    const auto& inputs = h.agent(agent).controller->inputs;
+    const auto& inputs = h.agent(agent).inputs();
     py::array_t<float> result(static_cast<py::ssize_t>(inputs.size()));
     std::copy(inputs.begin(), inputs.end(), result.mutable_data());
     return result;
@@ -159,7 +159,7 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             py::arg("x"), py::arg("y"))
         .def(
             "release",
-            [](WorldHandle& h) { h.world().leftButtonUp(h.world().mouseX, h.world().mouseY); })
+            [](WorldHandle& h) { h.world().leftButtonUp(h.world().mouseX(), h.world().mouseY()); })
         .def_property_readonly("width", &WorldHandle::width)
         .def_property_readonly("height", &WorldHandle::height)
         .def_property_readonly("agent_count", &WorldHandle::agentCount)
@@ -167,9 +167,9 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "body_names", [](WorldHandle& h) { return stateRowNames(h.world()); },
                                "Names of the rows of state(), in order.")
         .def_property_readonly("step_count",
-                               [](const WorldHandle& h) { return h.world().stepCount; })
-        .def_property_readonly("time", [](const WorldHandle& h) { return h.world().time; })
-        .def_property_readonly("time_step", [](WorldHandle& h) { return h.world().stepLength; });
+                               [](const WorldHandle& h) { return h.world().stepCount(); })
+        .def_property_readonly("time", [](const WorldHandle& h) { return h.world().time(); })
+        .def_property_readonly("time_step", [](WorldHandle& h) { return h.world().timeStep(); });
 
     py::class_<SceneHandle, WorldHandle>(m, "Scene", R"doc(
 The program's scene: a 6 x 4 box, the agent, six free discs and a capsule.

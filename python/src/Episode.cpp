@@ -7,6 +7,7 @@
 #include <orbilon/model/Body.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
+#include <orbilon/scenario/ExternalController.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/math/Angles.h>
 
@@ -85,8 +86,8 @@ double Episode::uniform() {
 void Episode::drawStart() {
     OrbilonWorld layout(std::make_unique<Controller>(observationSize, actionSize));
     std::vector<Shape> shapes;
-    for (std::size_t i = firstFreeBody; i < layout.bodies.size(); ++i)
-        shapes.push_back(shapeOf(*layout.bodies[i]));
+    for (std::size_t i = firstFreeBody; i < layout.bodies().size(); ++i)
+        shapes.push_back(shapeOf(*layout.bodies()[i]));
 
     start.shifts.assign(shapes.size(), Vector2());
     for (std::size_t k = 0; k < shapes.size(); ++k) {
@@ -107,8 +108,8 @@ void Episode::drawStart() {
     }
 
     Agent& agent = layout.agent();
-    const double half = agent.axisLength * 0.5;
-    const double radius = agent.discs[0]->radius;
+    const double half = agent.axisLength() * 0.5;
+    const double radius = agent.leftDisc().radius;
     start.placeAgent = false;
     for (int attempt = 0; attempt < placementAttempts; ++attempt) {
         const Vector2 mid(uniform() * OrbilonWorld::width, uniform() * OrbilonWorld::height);
@@ -132,7 +133,7 @@ void Episode::drawStart() {
 void Episode::build(OrbilonWorld& world) const {
     if (!randomize) return;
     for (std::size_t k = 0; k < start.shifts.size(); ++k) {
-        Body& body = *world.bodies[firstFreeBody + k];
+        Body& body = *world.bodies()[firstFreeBody + k];
         body.position += start.shifts[k];
         body.updateGeometry();
     }
@@ -153,15 +154,15 @@ void Episode::reset() {
                       std::random_device()());
     if (randomize) drawStart();
 
-    scene = std::make_unique<OrbilonWorld>(std::make_unique<Controller>(observationSize, actionSize));
+    scene = std::make_unique<OrbilonWorld>(
+        std::make_unique<ExternalController>(observationSize, actionSize));
     build(*scene);
-    held = scene->agent().controller.get();
 
     // What the agent senses at the start, from a trial step that is thrown away.
     OrbilonWorld trial(std::make_unique<Controller>(observationSize, actionSize));
     build(trial);
     trial.step();
-    const auto& inputs = trial.agent().controller->inputs;
+    const auto& inputs = trial.agent().inputs();
     std::copy(inputs.begin(), inputs.end(), obs.begin());
 
     stepsTaken = 0;
@@ -172,14 +173,13 @@ void Episode::reset() {
 
 double Episode::step(const float* action) {
     Agent& agent = scene->agent();
-    std::copy(action, action + actionSize, held->outputs.begin());
-    agent.readOutputs();
+    agent.act(action);
 
     const Vector2 before = agent.position;
-    const Vector2 heading(-agent.sinAngle, agent.cosAngle);
+    const Vector2 heading(-agent.sinAngle(), agent.cosAngle());
     scene->step();
     ++stepsTaken;
-    std::copy(held->inputs.begin(), held->inputs.end(), obs.begin());
+    std::copy(agent.inputs().begin(), agent.inputs().end(), obs.begin());
 
     const Vector2& after = agent.position;
     switch (taskKind) {

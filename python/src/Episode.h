@@ -71,7 +71,6 @@ private:
     bool seeded = false;
     Start start;
     std::unique_ptr<OrbilonWorld> scene;
-    Controller* held = nullptr;  // the agent's controller: its outputs are the action
     std::vector<float> obs;
     std::uint64_t stepsTaken = 0;
     int gridColumns;

@@ -58,15 +58,14 @@ void SceneBatch::act(const float* actions) {
     forEach([&](std::size_t i) {
         Agent& agent = worlds[i]->agent(0);
         const float* row = actions + i * Agent::outputCount;
-        std::copy(row, row + Agent::outputCount, agent.controller->outputs.begin());
-        agent.readOutputs();
+        agent.act(row);
         worlds[i]->world().step();
     });
 }
 
 void SceneBatch::observations(float* out) const {
     for (std::size_t i = 0; i < worlds.size(); ++i) {
-        const auto& inputs = worlds[i]->agent(0).controller->inputs;
+        const auto& inputs = worlds[i]->agent(0).inputs();
         std::copy(inputs.begin(), inputs.end(), out + i * Agent::inputCount);
     }
 }

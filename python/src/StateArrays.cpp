@@ -16,11 +16,11 @@ namespace py = pybind11;
 
 std::vector<Body*> stateRows(const World& world) {
     std::vector<Body*> result;
-    for (auto& body : world.bodies) {
+    for (auto& body : world.bodies()) {
         if (dynamic_cast<BorderBody*>(body.get()) != nullptr) continue;
         if (auto* a = dynamic_cast<Agent*>(body.get())) {
-            result.push_back(a->discs[0].get());
-            result.push_back(a->discs[1].get());
+            result.push_back(&a->leftDisc());
+            result.push_back(&a->rightDisc());
         } else {
             result.push_back(body.get());
         }
@@ -33,7 +33,7 @@ std::vector<std::string> stateRowNames(const World& world) {
     int discs = 0;
     int capsules = 0;
     int agentNumber = 0;
-    for (auto& body : world.bodies) {
+    for (auto& body : world.bodies()) {
         Body* b = body.get();
         if (dynamic_cast<BorderBody*>(b) != nullptr) continue;
         if (dynamic_cast<Agent*>(b) != nullptr) {
@@ -88,13 +88,19 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
             p(i, 0) = agent.position.x;
             p(i, 1) = agent.position.y;
             a(i) = agent.angle;
-            l(i) = agent.axisLength;
-            const auto& inputs = agent.controller->inputs;
-            const auto& outputs = agent.controller->outputs;
+            l(i) = agent.axisLength();
+            const auto& inputs = agent.inputs();
             for (py::ssize_t k = 0; k < Agent::inputCount; ++k)
                 in(i, k) = k < static_cast<py::ssize_t>(inputs.size()) ? inputs[static_cast<std::size_t>(k)] : 0.0f;
-            for (py::ssize_t k = 0; k < Agent::outputCount; ++k)
-                out(i, k) = k < static_cast<py::ssize_t>(outputs.size()) ? outputs[static_cast<std::size_t>(k)] : 0.0f;
+            // A deciding controller's outputs as they stand, else the last action.
+            const Controller& controller = agent.decisionMaker();
+            for (py::ssize_t k = 0; k < Agent::outputCount; ++k) {
+                const auto index = static_cast<std::size_t>(k);
+                if (!controller.decides())
+                    out(i, k) = agent.outputs()[index];
+                else
+                    out(i, k) = index < controller.outputs.size() ? controller.outputs[index] : 0.0f;
+            }
         }
     }
     py::dict state;
@@ -108,8 +114,9 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
     state["agent_inputs"] = agentInputs;
     state["agent_outputs"] = agentOutputs;
     state["step"] = py::array_t<std::int64_t>(std::vector<py::ssize_t>{},
-                                              std::vector<std::int64_t>{world.stepCount}.data());
-    state["time"] = py::array_t<double>(std::vector<py::ssize_t>{}, &world.time);
+                                              std::vector<std::int64_t>{world.stepCount()}.data());
+    const double time = world.time();
+    state["time"] = py::array_t<double>(std::vector<py::ssize_t>{}, &time);
     return state;
 }
 

@@ -48,7 +48,7 @@ WorldHandle::~WorldHandle() = default;
 
 void WorldHandle::findAgents() {
     agents.clear();
-    for (auto& body : simulation->bodies) {
+    for (auto& body : simulation->bodies()) {
         if (auto* agent = dynamic_cast<Agent*>(body.get())) agents.push_back(agent);
     }
 }
@@ -127,7 +127,7 @@ void WorldHandle::step(std::uint64_t count) {
 
 bool WorldHandle::callsPython() const {
     for (const Agent* a : agents) {
-        if (dynamic_cast<const PythonController*>(a->controller.get()) != nullptr) return true;
+        if (dynamic_cast<const PythonController*>(&a->decisionMaker()) != nullptr) return true;
     }
     return false;
 }

@@ -102,10 +102,10 @@ void expectAlike(SimulationWorld& simulation, World& world, std::size_t first, c
     std::printf("%s: pixels different %.0f, more than 48 levels apart %.0f\n", name,
                 (1.0 - shareWithin(window, cairo, 0)) * width * height,
                 (1.0 - shareWithin(window, cairo, 48)) * width * height);
-    for (std::size_t i = first; i < world.bodies.size(); ++i) {
-        const Rgb fill = rgbOf(world.bodies[i]->fillColour);
-        EXPECT_EQ(pixelAt(cairo, *world.bodies[i]), fill) << "body " << i;
-        EXPECT_EQ(pixelAt(window, *world.bodies[i]), fill) << "body " << i;
+    for (std::size_t i = first; i < world.bodies().size(); ++i) {
+        const Rgb fill = rgbOf(world.bodies()[i]->fillColour);
+        EXPECT_EQ(pixelAt(cairo, *world.bodies()[i]), fill) << "body " << i;
+        EXPECT_EQ(pixelAt(window, *world.bodies()[i]), fill) << "body " << i;
     }
     if (std::getenv("ORBILON_KEEP_PICTURES") != nullptr) {
         for (const auto& [picture, kind] : {std::pair{&window, "window"}, std::pair{&cairo, "cairo"}}) {
@@ -122,12 +122,12 @@ void expectAlike(SimulationWorld& simulation, World& world, std::size_t first, c
 TEST(CairoPictureMatch, TheSceneLooksAsInTheWindow) {
     OrbilonWorld world(std::make_unique<RandomWalkController>(35, 5, 11));
     for (int i = 0; i < 400; ++i) world.step();
-    expectAlike(world, world, world.bodies.size(), "scene");
+    expectAlike(world, world, world.bodies().size(), "scene");
     // Filled, the free bodies cover the eyes' rays and show their colour at
     // their centres (the agent's axis line crosses its discs' centres).
     const char* fills[] = {"gold", "teal", "salmon", "navy", "lime", "peru", "indigo"};
-    for (std::size_t i = OrbilonWorld::agentIndex + 1; i < world.bodies.size(); ++i)
-        world.bodies[i]->setFillColour(Colour(fills[i % 7]));
+    for (std::size_t i = OrbilonWorld::agentIndex + 1; i < world.bodies().size(); ++i)
+        world.bodies()[i]->setFillColour(Colour(fills[i % 7]));
     expectAlike(world, world, OrbilonWorld::agentIndex + 1, "scene-filled");
 }
 
@@ -140,9 +140,9 @@ TEST(CairoPictureMatch, FilledBodiesLookAsInTheWindow) {
     for (int i = 0; i < 4; ++i) scene.addCapsule(0.1 + 0.1 * i, 0.06 + 0.03 * i, 0.8 + 1.4 * i, 2.4, 0.7 * i);
     World world;
     scene.build(world);
-    for (std::size_t i = 5; i < world.bodies.size(); ++i) {
-        world.bodies[i]->setFillColour(Colour(fills[i % 6]));
-        world.bodies[i]->setLineColour(Colour(i % 2 ? "maroon" : "black"));
+    for (std::size_t i = 5; i < world.bodies().size(); ++i) {
+        world.bodies()[i]->setFillColour(Colour(fills[i % 6]));
+        world.bodies()[i]->setLineColour(Colour(i % 2 ? "maroon" : "black"));
     }
     expectAlike(world, world, 5, "filled");
 }

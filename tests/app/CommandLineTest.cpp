@@ -125,7 +125,7 @@ TEST(CommandLine, ControllerFileGivesEverySceneItsOwnCopy) {
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);
         std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
-        const auto* controller = dynamic_cast<const LinearController*>(world->agent().controller.get());
+        const auto* controller = dynamic_cast<const LinearController*>(&world->agent().decisionMaker());
         ASSERT_NE(controller, nullptr);
         EXPECT_NE(controller, line.controller());
         EXPECT_EQ(controller->weights(), line.controller()->weights());

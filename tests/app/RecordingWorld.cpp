@@ -5,7 +5,7 @@
 namespace orbilon {
 
 void RecordingWorld::step() {
-    ++stepCount;
+    countStep();
     if (onStep) onStep();
 }
 

@@ -54,7 +54,7 @@ struct Pose {
 // Every body's pose, the agent's two discs in place of the agent.
 std::vector<Pose> poses(OrbilonWorld& world) {
     std::vector<Pose> result;
-    for (const auto& body : world.bodies) result.push_back({body->position, body->angle});
+    for (const auto& body : world.bodies()) result.push_back({body->position, body->angle});
     Agent& agent = world.agent();
     for (const Body* disc : {static_cast<Body*>(&agent.leftDisc()), static_cast<Body*>(&agent.rightDisc())}) {
         result.push_back({disc->position, disc->angle});
@@ -120,7 +120,7 @@ protected:
 
     std::uint32_t counter() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world->stepCount;
+        return world->stepCount();
     }
 
     std::vector<Pose> currentPoses() {
@@ -130,7 +130,7 @@ protected:
 
     Vector2 positionOf(std::size_t body) {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world->bodies[body]->position;
+        return world->bodies()[body]->position;
     }
 
     std::optional<Vector2> held() {

@@ -156,7 +156,7 @@ TEST(SimulationThreadPacing, StepByStepOnlyRedrawsAndPauses) {
     for (unsigned long s : thread.sleeps) EXPECT_EQ(s, 33u);
     // "Step" still steps, without adding to the owed time.
     thread.stepOnce();
-    EXPECT_EQ(thread.testWorld.stepCount, 1u);
+    EXPECT_EQ(thread.testWorld.stepCount(), 1u);
     EXPECT_EQ(thread.dueTime, 0.0f);
 }
 

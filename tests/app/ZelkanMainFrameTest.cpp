@@ -67,7 +67,7 @@ protected:
 
     std::uint32_t steps() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world.stepCount;
+        return world.stepCount();
     }
 
     std::vector<RecordingWorld::MouseCall> mouseCalls() {
@@ -321,12 +321,12 @@ TEST_F(ZelkanMainFrameTest, RightButtonOnlyMovesTheMousePosition) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].operation, "rightButtonDown");
     EXPECT_EQ(calls[1].operation, "setMousePosition");
-    EXPECT_EQ(world.mouseX, 1.0f);
-    EXPECT_EQ(world.mouseY, 1.0f);
+    EXPECT_EQ(world.mouseX(), 1.0f);
+    EXPECT_EQ(world.mouseY(), 1.0f);
     mouse(wxEVT_RIGHT_UP, 200, 100);
     EXPECT_EQ(mouseCalls().at(2).operation, "rightButtonUp");
-    EXPECT_EQ(world.mouseX, 2.0f);
-    EXPECT_EQ(world.mouseY, 3.0f);
+    EXPECT_EQ(world.mouseX(), 2.0f);
+    EXPECT_EQ(world.mouseY(), 3.0f);
     EXPECT_EQ(steps(), 0u);
 }
 
@@ -445,7 +445,7 @@ TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh
     // The new world is the one drawn, stepped and given the mouse.
     ASSERT_TRUE(pumpUntil([&] {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return fresh.draws > 0 && fresh.stepCount > 0;
+        return fresh.draws > 0 && fresh.stepCount() > 0;
     }, patience));
     mouse(wxEVT_RIGHT_DOWN, 300, 200);
     {
@@ -537,7 +537,7 @@ TEST(ZelkanMainFrameLifetime, FrameWhoseSimulationNeverRanIsDestroyedCleanly) {
         ZelkanMainFrame* frame = new ZelkanMainFrame("Orbilon", &world, 600, 400, 100);
         delete frame;
     }
-    EXPECT_EQ(world.stepCount, 0u);
+    EXPECT_EQ(world.stepCount(), 0u);
     EXPECT_EQ(world.draws, 0);
 }
 

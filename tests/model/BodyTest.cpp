@@ -5,6 +5,7 @@
 #include <random>
 
 #include <orbilon/model/Body.h>
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/ContactSolver.h>
 
 namespace orbilon {

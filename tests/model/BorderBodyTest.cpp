@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/DiscBody.h>
 #include "support/MockPainter.h"

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BroadPhase.h>
+#include "support/BodyTestAccess.h"
 #include "support/ProbeBody.h"
 
 namespace orbilon {
@@ -26,7 +28,7 @@ struct Bodies {
 
     ProbeBody& add(Vector2 min, Vector2 max) {
         list.push_back(std::make_unique<ProbeBody>(std::to_string(list.size()), log, min, max));
-        list.back()->worldIndex = list.size() - 1;
+        BodyTestAccess::setWorldIndex(*list.back(), list.size() - 1);
         broadPhase.add(*list.back());
         return *list.back();
     }
@@ -34,7 +36,7 @@ struct Bodies {
     Pairs found() {
         Pairs out;
         for (const BodyPair& p : broadPhase.findPairs(contacts))
-            out.emplace_back(p.first->worldIndex, p.second->worldIndex);
+            out.emplace_back(p.first->worldIndex(), p.second->worldIndex());
         return out;
     }
 
@@ -87,7 +89,7 @@ TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
             ASSERT_EQ(found, bodies.expected()) << "seed " << seed << " step " << step;
             for (auto& body : bodies.list) {
                 if (body->boxMax.x - body->boxMin.x > 100.0) continue;
-                const Vector2 shift = body->worldIndex % 97 == 0
+                const Vector2 shift = body->worldIndex() % 97 == 0
                                           ? Vector2(place(random), -place(random))
                                           : Vector2(nudge(random), nudge(random));
                 body->boxMin += shift;

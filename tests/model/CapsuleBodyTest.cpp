@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
 #include "support/MockPainter.h"
 

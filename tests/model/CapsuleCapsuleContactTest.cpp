@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/ContactGeometry.h>
 

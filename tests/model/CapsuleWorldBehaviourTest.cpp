@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
 #include "support/BoxWorld.h"
@@ -95,7 +96,7 @@ TEST(CapsuleWorldBehaviour, DraggedByOneEndItTurnsAndFollows) {
     BoxWorld world;
     CapsuleBody* capsule = world.addCapsule(0.3, 0.1, 1.5, 1.0, 0.0);
     world.leftButtonDown(1.8f, 1.0f);  // the plus end
-    ASSERT_EQ(world.grabbedBody, capsule);
+    ASSERT_EQ(world.grabbedBody(), capsule);
     Vector2 pointer(1.8, 1.0);
     for (int i = 0; i < 400; ++i) {
         if (i < 200) pointer.y += 0.01;  // straight up to (1.8, 3.0), then held

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactGeometry.h>
 #include <orbilon/model/DiscBody.h>

@@ -38,14 +38,15 @@ public:
 
 class CountingWorld : public SimulationWorld {
 public:
-    void step() override { ++stepCount; }
+    void step() override { countStep(); }
+    using SimulationWorld::setStepCount;
 };
 
 TEST(SimulationWorld, NewWorldShowsStepZero) {
     CountingWorld world;
     StatusPainter painter;
     EXPECT_EQ(world.timeStep(), 0.02);
-    EXPECT_EQ(world.stepCount, 0u);
+    EXPECT_EQ(world.stepCount(), 0u);
     world.draw(painter);
     EXPECT_THAT(painter.texts, ::testing::ElementsAre("Step: 0"));
     EXPECT_THAT(painter.fields, ::testing::ElementsAre(0));
@@ -62,27 +63,27 @@ TEST(SimulationWorld, StatusFollowsSteps) {
 TEST(SimulationWorld, CounterWrapsAndPrintsUnsigned) {
     CountingWorld world;
     StatusPainter painter;
-    world.stepCount = std::numeric_limits<std::uint32_t>::max();
+    world.setStepCount(std::numeric_limits<std::uint32_t>::max());
     world.draw(painter);
     EXPECT_EQ(painter.texts.back(), "Step: 4294967295");
     world.step();
-    EXPECT_EQ(world.stepCount, 0u);
+    EXPECT_EQ(world.stepCount(), 0u);
 }
 
 TEST(SimulationWorld, EveryButtonMovesTheMouseOnly) {
     CountingWorld world;
     world.leftButtonDown(1.5f, 2.5f);
-    EXPECT_EQ(world.mouseX, 1.5f);
-    EXPECT_EQ(world.mouseY, 2.5f);
+    EXPECT_EQ(world.mouseX(), 1.5f);
+    EXPECT_EQ(world.mouseY(), 2.5f);
     world.rightButtonDown(3.0f, 1.0f);
-    EXPECT_EQ(world.mouseX, 3.0f);
+    EXPECT_EQ(world.mouseX(), 3.0f);
     world.rightButtonUp(0.25f, 0.5f);
-    EXPECT_EQ(world.mouseY, 0.5f);
+    EXPECT_EQ(world.mouseY(), 0.5f);
     world.leftButtonUp(4.0f, 3.0f);
     world.setMousePosition(5.0f, 0.0f);
-    EXPECT_EQ(world.mouseX, 5.0f);
-    EXPECT_EQ(world.mouseY, 0.0f);
-    EXPECT_EQ(world.stepCount, 0u);
+    EXPECT_EQ(world.mouseX(), 5.0f);
+    EXPECT_EQ(world.mouseY(), 0.0f);
+    EXPECT_EQ(world.stepCount(), 0u);
 }
 
 }  // namespace

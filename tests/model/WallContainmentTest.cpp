@@ -99,7 +99,7 @@ TEST(WallContainment, ADiscDraggedThroughAWallComesBackOnceReleased) {
         const Vector2 start = wall.onLine + wall.inward * 0.5;
         DiscBody* disc = world.addDisc(0.1, start.x, start.y);
         world.leftButtonDown(static_cast<float>(start.x), static_cast<float>(start.y));
-        ASSERT_EQ(world.grabbedBody, disc);
+        ASSERT_EQ(world.grabbedBody(), disc);
         const Vector2 pointer = wall.onLine - wall.inward * 3.3;
         world.setMousePosition(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
         double deepest = 0.0;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/DiscBody.h>
 #include "support/BoxWorld.h"
 
@@ -97,7 +98,7 @@ TEST(WorldBehaviour, DiscDraggedWithTheMouseFollowsThePointerAndStopsThere) {
     BoxWorld world;
     DiscBody* d = world.addDisc(0.2, 1.0, 1.0);
     world.leftButtonDown(1.0f, 1.0f);
-    ASSERT_EQ(world.grabbedBody, d);
+    ASSERT_EQ(world.grabbedBody(), d);
     double previousDistance = 1e9;
     world.setMousePosition(4.0f, 3.0f);
     for (int i = 0; i < 300; ++i) {
@@ -181,7 +182,7 @@ TEST(WorldBehaviour, RandomDiscsUnderRandomForcesAndDragsStayInside) {
 // Every double of every body's state, as bits.
 std::vector<std::uint64_t> stateBits(const World& world) {
     std::vector<std::uint64_t> bits;
-    for (const auto& b : world.bodies) {
+    for (const auto& b : world.bodies()) {
         for (double v : {b->position.x, b->position.y, b->velocity.x, b->velocity.y, b->angle,
                          b->angularVelocity}) {
             std::uint64_t u;

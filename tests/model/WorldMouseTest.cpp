@@ -6,6 +6,7 @@
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/World.h>
+#include "support/WorldTestAccess.h"
 #include "support/BoxWorld.h"
 
 namespace orbilon {
@@ -19,12 +20,12 @@ TEST(WorldMouse, PressOnEmptySpaceGrabsNothing) {
     world.addBody(std::make_unique<BorderBody>(0.0, 0.0, 0.0, 1.0, "bottom border"));
     addDisc(world, 0.1, 1.0, 1.0);
     world.leftButtonDown(3.0f, -1.0f);  // behind the floor: walls are never grabbed
-    EXPECT_EQ(world.grabbedBody, nullptr);
-    EXPECT_EQ(world.mouseX, 3.0f);
-    EXPECT_EQ(world.mouseY, -1.0f);
+    EXPECT_EQ(world.grabbedBody(), nullptr);
+    EXPECT_EQ(world.mouseX(), 3.0f);
+    EXPECT_EQ(world.mouseY(), -1.0f);
     world.leftButtonUp(3.5f, 1.0f);
-    EXPECT_EQ(world.grabbedBody, nullptr);
-    EXPECT_EQ(world.mouseX, 3.5f);
+    EXPECT_EQ(world.grabbedBody(), nullptr);
+    EXPECT_EQ(world.mouseX(), 3.5f);
 }
 
 TEST(WorldMouse, TheFirstBodyAddedUnderThePointerIsGrabbedUntilRelease) {
@@ -32,20 +33,20 @@ TEST(WorldMouse, TheFirstBodyAddedUnderThePointerIsGrabbedUntilRelease) {
     Body* under = addDisc(world, 0.5, 1.0, 1.0);
     addDisc(world, 0.5, 1.2, 1.0);
     world.leftButtonDown(1.1f, 1.0f);
-    EXPECT_EQ(world.grabbedBody, under);
-    EXPECT_NEAR(world.grabOffset.x, 0.1, 1e-7);
-    EXPECT_EQ(world.grabOffset.y, 0.0);
+    EXPECT_EQ(world.grabbedBody(), under);
+    EXPECT_NEAR(world.grabOffset().x, 0.1, 1e-7);
+    EXPECT_EQ(world.grabOffset().y, 0.0);
 
     // A press that misses keeps the grab; a right press only moves the target.
     world.leftButtonDown(5.0f, 3.0f);
-    EXPECT_EQ(world.grabbedBody, under);
+    EXPECT_EQ(world.grabbedBody(), under);
     world.rightButtonDown(2.0f, 2.0f);
     world.rightButtonUp(2.5f, 2.5f);
-    EXPECT_EQ(world.grabbedBody, under);
-    EXPECT_EQ(world.mouseX, 2.5f);
+    EXPECT_EQ(world.grabbedBody(), under);
+    EXPECT_EQ(world.mouseX(), 2.5f);
 
     world.leftButtonUp(2.0f, 2.0f);
-    EXPECT_EQ(world.grabbedBody, nullptr);
+    EXPECT_EQ(world.grabbedBody(), nullptr);
 }
 
 TEST(WorldMouse, RightAfterAPressTheSpringIsRelaxed) {
@@ -53,7 +54,7 @@ TEST(WorldMouse, RightAfterAPressTheSpringIsRelaxed) {
     Body* d = addDisc(world, 0.5, 1.0, 1.0);
     d->angle = 0.7;
     world.leftButtonDown(1.25f, 0.875f);
-    ASSERT_EQ(world.grabbedBody, d);
+    ASSERT_EQ(world.grabbedBody(), d);
     world.applyMouseSpring();
     EXPECT_NEAR(d->force.x, 0.0, 1e-14);
     EXPECT_NEAR(d->force.y, 0.0, 1e-14);
@@ -77,8 +78,7 @@ TEST_P(MouseSpring, PullsTheGrabbedPointTowardsThePointer) {
     d->angle = c.angle;
     d->force = Vector2(1.0, -1.0);  // the spring adds to what is there
     d->torque = 0.5;
-    world.grabbedBody = d;
-    world.grabOffset = c.grabOffset;
+    WorldTestAccess::hold(world, *d, c.grabOffset);
     const Vector2 r(c.grabOffset.x * std::cos(c.angle) - c.grabOffset.y * std::sin(c.angle),
                     c.grabOffset.x * std::sin(c.angle) + c.grabOffset.y * std::cos(c.angle));
     world.setMousePosition(static_cast<float>(2.0 + r.x + c.pointerFromAnchor.x),

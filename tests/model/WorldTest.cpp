@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/DiscBody.h>
 #include "support/MockPainter.h"
@@ -31,18 +32,18 @@ std::vector<std::string> with(const std::vector<std::string>& log, const std::st
 TEST(World, StartsAtTimeZeroWithTheFixedStepLength) {
     World world;
     EXPECT_EQ(world.timeStep(), 0.02);
-    EXPECT_EQ(world.stepCount, 0u);
-    EXPECT_EQ(world.time, 0.0);
-    EXPECT_EQ(world.grabbedBody, nullptr);
-    EXPECT_EQ(world.grabOffset, Vector2(0.0, 0.0));
+    EXPECT_EQ(world.stepCount(), 0u);
+    EXPECT_EQ(world.time(), 0.0);
+    EXPECT_EQ(world.grabbedBody(), nullptr);
+    EXPECT_EQ(world.grabOffset(), Vector2(0.0, 0.0));
     EXPECT_TRUE(world.contacts().empty());
 }
 
 TEST(World, EmptyStepsOnlyAdvanceTheClock) {
     World world;
     for (int i = 0; i < 3; ++i) world.step();
-    EXPECT_EQ(world.stepCount, 3u);
-    EXPECT_EQ(world.time, (0.02 + 0.02) + 0.02);
+    EXPECT_EQ(world.stepCount(), 3u);
+    EXPECT_EQ(world.time(), (0.02 + 0.02) + 0.02);
     EXPECT_TRUE(world.contacts().empty());
 
     MockPainter painter;
@@ -60,7 +61,7 @@ TEST(World, AddBodyListsTheBodyThenAttachesIt) {
     EXPECT_THAT(log, ElementsAre("a attach", "b attach"));
     EXPECT_TRUE(a->wasListedWhenAttached);
     EXPECT_TRUE(b->wasListedWhenAttached);
-    EXPECT_EQ(world.bodies[1].get(), b);
+    EXPECT_EQ(world.bodies()[1].get(), b);
 }
 
 TEST(World, DestroysEveryBodyOnceInTheOrderAdded) {

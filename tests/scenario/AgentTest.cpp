@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
@@ -107,11 +108,11 @@ TEST(AgentTest, BuildsTwoDiscsWithEyesOnTheAxis) {
     EXPECT_EQ(agent.leftEye().parent, &agent.leftDisc());
     EXPECT_EQ(agent.rightEye().parent, &agent.rightDisc());
     EXPECT_EQ(agent.rightEye().sensorCount, 7);
-    EXPECT_EQ(agent.restLength, 0.8);
-    EXPECT_EQ(agent.lengthCommand, 1.0);
+    EXPECT_EQ(agent.restLength(), 0.8);
+    EXPECT_EQ(agent.lengthCommand(), 1.0);
 
     // A null controller is replaced by a random walk whose outputs start in [0, 1].
-    auto* walk = dynamic_cast<RandomWalkController*>(agent.controller.get());
+    auto* walk = dynamic_cast<RandomWalkController*>(&agent.decisionMaker());
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->inputs.size(), 35u);
     for (float v : walk->outputs) {
@@ -131,10 +132,10 @@ TEST(AgentTest, FirstStepSpringPushesTheDiscsApartWithNoDrive) {
     EXPECT_EQ(agent.leftDisc().velocity.x, t / mass);
     EXPECT_EQ(agent.rightDisc().velocity.x, -t / mass);
     EXPECT_EQ(agent.leftDisc().velocity.y, 0.0);
-    EXPECT_EQ(agent.motorForce[0], Vector2(0.0, 0.0));
+    EXPECT_EQ(agent.motorForce(0), Vector2(0.0, 0.0));
     EXPECT_LT(agent.leftDisc().position.x, 2.2);
     EXPECT_GT(agent.rightDisc().position.x, 2.8);
-    EXPECT_GT(agent.axisLength, 0.6);
+    EXPECT_GT(agent.axisLength(), 0.6);
     EXPECT_EQ(agent.angle, 0.0);
 }
 
@@ -150,14 +151,14 @@ TEST(AgentTest, EqualForwardDrivesMoveStraightAheadAndOppositeDrivesTurnLeft) {
         AgentWorld scene(c.outputs, 0.8);
         Agent& agent = *scene.agent;
         scene.world.step();
-        EXPECT_EQ(agent.driveForce[0], c.leftDrive);
-        EXPECT_EQ(agent.driveForce[1], c.rightDrive);
+        EXPECT_EQ(agent.driveForce(0), c.leftDrive);
+        EXPECT_EQ(agent.driveForce(1), c.rightDrive);
         const Vector2 start = agent.position;
         scene.world.step();
 
         const double speed = 0.5 / agent.leftDisc().mass;
-        EXPECT_EQ(agent.motorForce[0], Vector2(-0.0, c.leftDrive));
-        EXPECT_EQ(agent.motorForce[1], Vector2(-0.0, c.rightDrive));
+        EXPECT_EQ(agent.motorForce(0), Vector2(-0.0, c.leftDrive));
+        EXPECT_EQ(agent.motorForce(1), Vector2(-0.0, c.rightDrive));
         EXPECT_DOUBLE_EQ(agent.rightDisc().position.y, 1.5 + speed * dt);
         if (c.leftDrive > 0) {
             EXPECT_DOUBLE_EQ(agent.position.y, start.y + speed * dt);
@@ -190,7 +191,7 @@ TEST(AgentTest, KeepsTurningCounterClockwiseAroundItsMidpoint) {
 
 TEST(AgentTest, ForwardPushIsSplitIntoTwoNonNegativeInputs) {
     Agent agent = makeAgent(idle);
-    auto& controller = static_cast<RecordingController&>(*agent.controller);
+    auto& controller = static_cast<RecordingController&>(agent.decisionMaker());
     const double mass = agent.leftDisc().mass;
     struct Case {
         double push;
@@ -215,7 +216,7 @@ TEST(AgentTest, AxisInputIsTheAxisOverTheFullRestLength) {
     for (double axis : {0.8, 0.4}) {
         Agent agent = makeAgent(idle, axis);
         agent.control();
-        EXPECT_EQ(static_cast<RecordingController&>(*agent.controller).lastInputs()[30],
+        EXPECT_EQ(static_cast<RecordingController&>(agent.decisionMaker()).lastInputs()[30],
                   static_cast<float>(axis / 0.8));
     }
 }
@@ -224,12 +225,12 @@ TEST(AgentTest, OutputsBecomeDrivesAndRestLengthForTheNextStep) {
     // Five distinct values, so that no output can stand in for another.
     Agent agent = makeAgent({0.75f, 0.25f, 0.125f, 0.5f, 0.625f});
     agent.control();
-    EXPECT_EQ(agent.driveCommand[1], 0.5);
-    EXPECT_EQ(agent.driveCommand[0], -0.375);
-    EXPECT_EQ(agent.driveForce[1], 0.25);
-    EXPECT_EQ(agent.driveForce[0], -0.1875);
-    EXPECT_EQ(agent.lengthCommand, 0.625);
-    EXPECT_EQ(agent.restLength, 0.5);
+    EXPECT_EQ(agent.driveCommand(1), 0.5);
+    EXPECT_EQ(agent.driveCommand(0), -0.375);
+    EXPECT_EQ(agent.driveForce(1), 0.25);
+    EXPECT_EQ(agent.driveForce(0), -0.1875);
+    EXPECT_EQ(agent.lengthCommand(), 0.625);
+    EXPECT_EQ(agent.restLength(), 0.5);
 }
 
 TEST(AgentTest, PoseFollowsTheDiscsAndWrapsNegativeAnglesOnce) {
@@ -238,9 +239,9 @@ TEST(AgentTest, PoseFollowsTheDiscsAndWrapsNegativeAnglesOnce) {
     agent.rightDisc().position = Vector2(1.0, 1.5);
     agent.integrate(dt);
     EXPECT_EQ(agent.angle, 4.71238898038469);  // 3π/2: atan2 gave -π/2
-    EXPECT_EQ(agent.axisLength, 0.5);
+    EXPECT_EQ(agent.axisLength(), 0.5);
     EXPECT_EQ(agent.position, Vector2(1.0, 1.75));
-    EXPECT_EQ(agent.sinAngle, std::sin(4.71238898038469));
+    EXPECT_EQ(agent.sinAngle(), std::sin(4.71238898038469));
     EXPECT_EQ(agent.leftDisc().angle, agent.angle);
     EXPECT_EQ(agent.rightDisc().angle, agent.angle);
 }
@@ -311,14 +312,18 @@ TEST(AgentTest, InternalCollisionKeepsTheHalvesApart) {
     // Rest length 0 pulls the discs together until they touch.
     AgentWorld scene({0, 0, 0, 0, 0});
     for (int i = 0; i < 200; ++i) scene.world.step();
-    EXPECT_GT(scene.agent->axisLength, 2 * discRadius - 0.01);
-    EXPECT_LT(scene.agent->axisLength, 2 * discRadius + 0.01);
+    EXPECT_GT(scene.agent->axisLength(), 2 * discRadius - 0.01);
+    EXPECT_LT(scene.agent->axisLength(), 2 * discRadius + 0.01);
 }
 
 TEST(AgentTest, DrawsEyesDiscsDrivesThenTheAxis) {
     Agent agent = makeAgent(idle);
-    agent.motorForce[0] = Vector2(0.0, 0.25);
-    agent.motorForce[1] = Vector2(0.0, -0.5);
+    // Left half forward at half force, right half backward at full force.
+    const float outputs[Agent::outputCount] = {0.0f, 1.0f, 0.5f, 0.0f, 1.0f};
+    agent.act(outputs);
+    agent.computeFreeVelocity();
+    ASSERT_EQ(agent.motorForce(0).y, 0.25);
+    ASSERT_EQ(agent.motorForce(1).y, -0.5);
     RecordingPainter painter;
     agent.draw(painter);
 
@@ -329,7 +334,7 @@ TEST(AgentTest, DrawsEyesDiscsDrivesThenTheAxis) {
         Body& disc = i == 0 ? static_cast<Body&>(agent.leftDisc()) : agent.rightDisc();
         eye.draw(expected);
         disc.draw(expected);
-        expected.drawVector(disc.position, agent.motorForce[i]);
+        expected.drawVector(disc.position, agent.motorForce(i));
     }
     expected.setBrushColour(transparentColour);
     expected.setPenColour(Colour("green"));

@@ -134,8 +134,8 @@ TEST(LinearControllerTest, ConstantForwardDrivesTheAgentStraight) {
     EXPECT_EQ(agent->position.x, startX);
     // Both drives at full force: about 0.8 units a second for 2 seconds.
     EXPECT_GT(agent->position.y, 2.4);
-    EXPECT_EQ(agent->driveCommand[0], 1.0);
-    EXPECT_EQ(agent->driveCommand[1], 1.0);
+    EXPECT_EQ(agent->driveCommand(0), 1.0);
+    EXPECT_EQ(agent->driveCommand(1), 1.0);
 }
 
 TEST(LinearControllerTest, WrittenTextReadsBackToTheSameBits) {

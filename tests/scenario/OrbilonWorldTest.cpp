@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
@@ -26,28 +27,28 @@ std::unique_ptr<Controller> seeded(std::uint32_t seed) {
 }
 
 DiscBody& freeDisc(OrbilonWorld& world, std::size_t i) {
-    return dynamic_cast<DiscBody&>(*world.bodies[firstFreeDisc + i]);
+    return dynamic_cast<DiscBody&>(*world.bodies()[firstFreeDisc + i]);
 }
 
 }  // namespace
 
 TEST(OrbilonWorldTest, BuildsTwelveBodiesInOrder) {
     OrbilonWorld world;
-    ASSERT_EQ(world.bodies.size(), 12u);
-    EXPECT_EQ(world.stepCount, 0u);
+    ASSERT_EQ(world.bodies().size(), 12u);
+    EXPECT_EQ(world.stepCount(), 0u);
     const std::vector<std::string> names = {"left border", "right border", "bottom border",
                                             "upper border", "Orbilon", "", "", "", "", "", "",
                                             "capsule 1"};
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(world.bodies[i]->name, names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(world.bodies()[i]->name, names[i]);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_NE(dynamic_cast<BorderBody*>(&*world.bodies[i]), nullptr) << i;
-    EXPECT_EQ(&world.agent(), dynamic_cast<Agent*>(&*world.bodies[4]));
+        EXPECT_NE(dynamic_cast<BorderBody*>(&*world.bodies()[i]), nullptr) << i;
+    EXPECT_EQ(&world.agent(), dynamic_cast<Agent*>(&*world.bodies()[4]));
     for (std::size_t i = 0; i < freeDiscCount; ++i)
-        EXPECT_NE(dynamic_cast<DiscBody*>(&*world.bodies[firstFreeDisc + i]), nullptr) << i;
-    EXPECT_NE(dynamic_cast<CapsuleBody*>(&*world.bodies[11]), nullptr);
+        EXPECT_NE(dynamic_cast<DiscBody*>(&*world.bodies()[firstFreeDisc + i]), nullptr) << i;
+    EXPECT_NE(dynamic_cast<CapsuleBody*>(&*world.bodies()[11]), nullptr);
 
-    auto& left = dynamic_cast<BorderBody&>(*world.bodies[0]);
-    auto& upper = dynamic_cast<BorderBody&>(*world.bodies[3]);
+    auto& left = dynamic_cast<BorderBody&>(*world.bodies()[0]);
+    auto& upper = dynamic_cast<BorderBody&>(*world.bodies()[3]);
     EXPECT_EQ(left.position, Vector2(0.0, 2.0));
     EXPECT_EQ(left.normal, Vector2(1.0, 0.0));
     EXPECT_EQ(upper.position, Vector2(3.0, 4.0));
@@ -56,7 +57,7 @@ TEST(OrbilonWorldTest, BuildsTwelveBodiesInOrder) {
     Agent& agent = world.agent();
     EXPECT_EQ(agent.leftDisc().position, Vector2(2.2, 1.5));
     EXPECT_EQ(agent.rightDisc().position, Vector2(2.8, 1.5));
-    EXPECT_NE(dynamic_cast<RandomWalkController*>(agent.controller.get()), nullptr);
+    EXPECT_NE(dynamic_cast<RandomWalkController*>(&agent.decisionMaker()), nullptr);
 }
 
 TEST(OrbilonWorldTest, SceneNumbersAreSinglePrecisionLiteralsWidened) {
@@ -82,9 +83,9 @@ TEST(OrbilonWorldTest, SceneNumbersAreSinglePrecisionLiteralsWidened) {
         EXPECT_EQ(disc.sensorScale, 0.5);
     }
     // Disc 2 is not quite 0.4 from the left wall.
-    EXPECT_EQ(freeDisc(world, 1).position.x - world.bodies[0]->position.x, 0.4000000059604645);
+    EXPECT_EQ(freeDisc(world, 1).position.x - world.bodies()[0]->position.x, 0.4000000059604645);
 
-    auto& capsule = dynamic_cast<CapsuleBody&>(*world.bodies[11]);
+    auto& capsule = dynamic_cast<CapsuleBody&>(*world.bodies()[11]);
     EXPECT_EQ(capsule.halfLength, 0.30000001192092896);
     EXPECT_EQ(capsule.radius, 0.10000000149011612);
     EXPECT_EQ(capsule.position, Vector2(3.0, 2.200000047683716));
@@ -95,18 +96,18 @@ TEST(OrbilonWorldTest, SceneNumbersAreSinglePrecisionLiteralsWidened) {
 TEST(OrbilonWorldTest, FirstStepFindsNoContactAndOnlyTheSpringActs) {
     OrbilonWorld world(seeded(3));
     std::vector<Vector2> before;
-    for (const auto& body : world.bodies) before.push_back(body->position);
+    for (const auto& body : world.bodies()) before.push_back(body->position);
     world.step();
     EXPECT_TRUE(world.contacts().empty());
-    EXPECT_EQ(world.stepCount, 1u);
+    EXPECT_EQ(world.stepCount(), 1u);
 
     Agent& agent = world.agent();
     EXPECT_LT(agent.leftDisc().position.x, 2.2);
     EXPECT_GT(agent.rightDisc().position.x, 2.8);
     EXPECT_EQ(agent.leftDisc().position.y, 1.5);
-    for (std::size_t i = 0; i < world.bodies.size(); ++i) {
+    for (std::size_t i = 0; i < world.bodies().size(); ++i) {
         if (i == OrbilonWorld::agentIndex) continue;
-        EXPECT_EQ(world.bodies[i]->position, before[i]) << i;
+        EXPECT_EQ(world.bodies()[i]->position, before[i]) << i;
     }
 }
 

@@ -78,9 +78,9 @@ TEST(SceneFileTest, TheProgramsSceneFileBuildsTheProgramsScene) {
     file.build(fromFile, walk(5));
     // Same seed on both sides: the walks are equal too.
     OrbilonWorld program(std::move(walk(5).front()));
-    ASSERT_EQ(fromFile.bodies.size(), program.bodies.size());
-    for (std::size_t i = 0; i < program.bodies.size(); ++i)
-        EXPECT_EQ(fromFile.bodies[i]->name, program.bodies[i]->name) << i;
+    ASSERT_EQ(fromFile.bodies().size(), program.bodies().size());
+    for (std::size_t i = 0; i < program.bodies().size(); ++i)
+        EXPECT_EQ(fromFile.bodies()[i]->name, program.bodies()[i]->name) << i;
     EXPECT_EQ(hashAfter(fromFile, 3000), hashAfter(program, 3000));
 }
 
@@ -95,29 +95,29 @@ TEST(SceneFileTest, BuildsWallsThenAgentsDiscsAndCapsulesEachInFileOrder) {
         "agent 5 6 3\n");
     World world;
     const std::vector<Agent*> agents = file.build(world);
-    ASSERT_EQ(world.bodies.size(), 10u);
+    ASSERT_EQ(world.bodies().size(), 10u);
 
     const struct {
         Vector2 point;
         Vector2 normal;
     } walls[] = {{{0, 4}, {1, 0}}, {{10, 4}, {-1, 0}}, {{5, 0}, {0, 1}}, {{5, 8}, {0, -1}}};
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto& wall = dynamic_cast<const BorderBody&>(*world.bodies[i]);
+        const auto& wall = dynamic_cast<const BorderBody&>(*world.bodies()[i]);
         EXPECT_EQ(wall.position, walls[i].point) << i;
         EXPECT_EQ(wall.normal, walls[i].normal) << i;
     }
     ASSERT_EQ(agents.size(), 2u);
-    EXPECT_EQ(agents[0], world.bodies[4].get());
-    EXPECT_EQ(agents[1], world.bodies[5].get());
+    EXPECT_EQ(agents[0], world.bodies()[4].get());
+    EXPECT_EQ(agents[1], world.bodies()[5].get());
     EXPECT_EQ(agents[0]->position, Vector2(5, 2));
     EXPECT_EQ(agents[1]->angle, 3.0);
-    EXPECT_NE(dynamic_cast<RandomWalkController*>(agents[1]->controller.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<const DiscBody&>(*world.bodies[6]).radius, 0.3);
-    EXPECT_EQ(dynamic_cast<const DiscBody&>(*world.bodies[7]).radius, 0.4);
-    EXPECT_EQ(dynamic_cast<const CapsuleBody&>(*world.bodies[8]).halfLength, 0.5);
-    EXPECT_EQ(world.bodies[8]->name, "capsule 1");
-    EXPECT_EQ(dynamic_cast<const CapsuleBody&>(*world.bodies[9]).halfLength, 0.25);
-    EXPECT_EQ(world.bodies[9]->name, "capsule 2");
+    EXPECT_NE(dynamic_cast<RandomWalkController*>(&agents[1]->decisionMaker()), nullptr);
+    EXPECT_EQ(dynamic_cast<const DiscBody&>(*world.bodies()[6]).radius, 0.3);
+    EXPECT_EQ(dynamic_cast<const DiscBody&>(*world.bodies()[7]).radius, 0.4);
+    EXPECT_EQ(dynamic_cast<const CapsuleBody&>(*world.bodies()[8]).halfLength, 0.5);
+    EXPECT_EQ(world.bodies()[8]->name, "capsule 1");
+    EXPECT_EQ(dynamic_cast<const CapsuleBody&>(*world.bodies()[9]).halfLength, 0.25);
+    EXPECT_EQ(world.bodies()[9]->name, "capsule 2");
 }
 
 TEST(SceneFileTest, ScatteredScenesLoadWriteBackExactlyAndRun) {
@@ -137,10 +137,10 @@ TEST(SceneFileTest, ScatteredScenesLoadWriteBackExactlyAndRun) {
         if (n > 200) continue;
         World world;
         file.build(world, walk(3));
-        ASSERT_EQ(world.bodies.size(), static_cast<std::size_t>(n) + 5);
+        ASSERT_EQ(world.bodies().size(), static_cast<std::size_t>(n) + 5);
         for (int i = 0; i < 200; ++i) world.step();
-        for (std::size_t i = 5; i < world.bodies.size(); ++i) {
-            const Vector2& p = world.bodies[i]->position;
+        for (std::size_t i = 5; i < world.bodies().size(); ++i) {
+            const Vector2& p = world.bodies()[i]->position;
             ASSERT_TRUE(p.x > 0 && p.x < file.width && p.y > 0 && p.y < file.height) << i;
         }
     }

@@ -76,10 +76,10 @@ TEST(SceneSoakTest, LongRunWithDragsBeyondTheWallsStaysFiniteInsideTheBoxAndLeak
     OrbilonWorld world(std::make_unique<RandomWalkController>(35, 5, 20261215));
     SceneDragger user(4242, dragPeriod, dragSteps, dragBeyond, reachSteps);
     Agent& agent = world.agent();
-    const Body* movable[] = {&agent.leftDisc(), &agent.rightDisc(), &*world.bodies[5],
-                             &*world.bodies[6], &*world.bodies[7], &*world.bodies[8],
-                             &*world.bodies[9], &*world.bodies[10],
-                             &*world.bodies[11]};
+    const Body* movable[] = {&agent.leftDisc(), &agent.rightDisc(), &*world.bodies()[5],
+                             &*world.bodies()[6], &*world.bodies()[7], &*world.bodies()[8],
+                             &*world.bodies()[9], &*world.bodies()[10],
+                             &*world.bodies()[11]};
 
     std::int64_t baseline = 0;
     std::int64_t highest = 0;

@@ -23,8 +23,8 @@ std::uint64_t hashAfter(World& world, int steps) {
     for (int i = 0; i < steps; ++i) world.step();
     StateHash hash;
     hash.add(world);
-    hash.add(world.time);
-    hash.add(static_cast<double>(world.stepCount));
+    hash.add(world.time());
+    hash.add(static_cast<double>(world.stepCount()));
     return hash.value();
 }
 
@@ -42,7 +42,7 @@ TEST(WorldStateTest, RestoredWorldRepeatsTheRunToTheBit) {
 
     auto other = scene(4);
     ASSERT_TRUE(other->restoreState(saved));
-    EXPECT_EQ(other->grabbedBody, static_cast<Body*>(&other->agent().leftDisc()));
+    EXPECT_EQ(other->grabbedBody(), static_cast<Body*>(&other->agent().leftDisc()));
     EXPECT_EQ(hashAfter(*other, 3000), expected);
     ASSERT_TRUE(world->restoreState(saved));
     EXPECT_EQ(hashAfter(*world, 3000), expected);
@@ -65,7 +65,7 @@ TEST(WorldStateTest, StateOfADifferentWorldIsRefusedUntouched) {
     world->saveState(saved);
     World empty;
     EXPECT_FALSE(empty.restoreState(saved));
-    EXPECT_EQ(empty.stepCount, 0u);
+    EXPECT_EQ(empty.stepCount(), 0u);
 
     StateBuffer cut;
     std::vector<double> numbers = saved.numbers();
@@ -74,7 +74,7 @@ TEST(WorldStateTest, StateOfADifferentWorldIsRefusedUntouched) {
     auto other = scene(3);
     other->step();
     EXPECT_FALSE(other->restoreState(cut));
-    EXPECT_EQ(other->stepCount, 1u);
+    EXPECT_EQ(other->stepCount(), 1u);
 }
 
 }  // namespace orbilon

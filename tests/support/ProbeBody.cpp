@@ -1,5 +1,6 @@
 #include "support/ProbeBody.h"
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/World.h>
 
 namespace orbilon {
@@ -18,7 +19,7 @@ ProbeBody::~ProbeBody() { log.push_back(name + " destroyed"); }
 void ProbeBody::draw(Painter&) { log.push_back(name + " draw"); }
 
 void ProbeBody::attachToWorld(World& world) {
-    wasListedWhenAttached = !world.bodies.empty() && world.bodies.back().get() == this;
+    wasListedWhenAttached = !world.bodies().empty() && world.bodies().back().get() == this;
     log.push_back(name + " attach");
 }
 

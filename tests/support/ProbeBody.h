@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/Body.h>
 
 namespace orbilon {

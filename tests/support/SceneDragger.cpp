@@ -26,7 +26,7 @@ void SceneDragger::step(OrbilonWorld& world) {
 // The six free discs, the capsule or one half of the agent.
 Body& SceneDragger::chooseBody(OrbilonWorld& world) {
     const int choice = random.next() % 9;
-    if (choice < 7) return *world.bodies[OrbilonWorld::agentIndex + 1 + choice];
+    if (choice < 7) return *world.bodies()[OrbilonWorld::agentIndex + 1 + choice];
     Agent& agent = world.agent();
     return choice == 7 ? static_cast<Body&>(agent.leftDisc()) : agent.rightDisc();
 }
@@ -55,7 +55,7 @@ void SceneDragger::press(OrbilonWorld& world) {
     world.leftButtonDown(fromX, fromY);
     // The press may land on an overlapping body added earlier; whatever the
     // world grabbed is what gets dragged.
-    held = world.grabbedBody;
+    held = world.grabbedBody();
     if (held == nullptr) return;
     ++grabCount;
     dragClock = 0;

@@ -43,7 +43,7 @@ private:
     int dragClock = 0;
     int sinceRelease = 0;
     int grabCount = 0;
-    Body* held = nullptr;
+    const Body* held = nullptr;
     float fromX = 0, fromY = 0, toX = 0, toY = 0;
 };
 

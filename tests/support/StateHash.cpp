@@ -29,23 +29,23 @@ void StateHash::add(const Body& body) {
 }
 
 void StateHash::add(const World& world) {
-    for (const auto& body : world.bodies) add(*body);
-    for (const auto& body : world.bodies) {
+    for (const auto& body : world.bodies()) add(*body);
+    for (const auto& body : world.bodies()) {
         const auto* agent = dynamic_cast<const Agent*>(body.get());
         if (agent == nullptr) continue;
-        add(*agent->discs[0]);
-        add(*agent->discs[1]);
-        add(agent->restLength);
-        add(agent->driveForce[0]);
-        add(agent->driveForce[1]);
+        add(agent->leftDisc());
+        add(agent->rightDisc());
+        add(agent->restLength());
+        add(agent->driveForce(0));
+        add(agent->driveForce(1));
     }
 }
 
 void StateHash::addEyes(const World& world) {
-    for (const auto& body : world.bodies) {
+    for (const auto& body : world.bodies()) {
         const auto* agent = dynamic_cast<const Agent*>(body.get());
         if (agent == nullptr) continue;
-        for (const auto& eye : agent->eyes) {
+        for (const EyeBody* eye : {&agent->leftEye(), &agent->rightEye()}) {
             for (double cell : eye->sensors) add(cell);
         }
     }

@@ -63,7 +63,7 @@ protected:
 
     std::uint32_t steps() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        return world.stepCount;
+        return world.stepCount();
     }
 
     wxString captureStatus() const { return frame->GetStatusBar()->GetStatusText(1); }

@@ -6,14 +6,14 @@
 namespace orbilon {
 
 void SceneWorld::step() {
-    ++stepCount;
+    countStep();
 }
 
 void SceneWorld::draw(Painter& painter) {
     SimulationWorld::draw(painter);
     painter.setPenColour(blackColour);
     painter.setBrushColour(Colour(255, 0, 0, false));
-    painter.drawCircle(1.0f + 0.01f * static_cast<float>(stepCount % 100), 3.0f, 0.2f);
+    painter.drawCircle(1.0f + 0.01f * static_cast<float>(stepCount() % 100), 3.0f, 0.2f);
     painter.setBrushColour(Colour(0, 160, 0, false));
     painter.drawCircle(4.5f, 1.0f, 0.3f);
     painter.drawCircle(5.2f, 3.2f, 0.25f);

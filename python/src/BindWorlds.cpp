@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,6 +20,15 @@ namespace orbilon {
 namespace py = pybind11;
 
 namespace {
+
+// The grab works in single precision: a coordinate must be finite there too.
+float grabCoordinate(py::handle value, const char* what) {
+    const double x = checks::finite(value, what);
+    if (!(std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max())))
+        throw py::value_error(std::string(what) + " must be a finite single-precision number, got " +
+                              std::to_string(x));
+    return static_cast<float>(x);
+}
 
 std::uint64_t stepCountFrom(py::handle n) {
     if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n))
@@ -145,21 +157,34 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "grab",
             [](WorldHandle& h, py::handle x, py::handle y) {
-                h.world().leftButtonDown(static_cast<float>(checks::finite(x, "x")),
-                                         static_cast<float>(checks::finite(y, "y")));
+                return h.world().grabAt(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
             },
             py::arg("x"), py::arg("y"),
-            "Presses the mouse at (x, y): the body there follows the pointer on a spring.")
+            "Takes hold of the first body added that lies under (x, y), at that point, "
+            "and returns True; each step a spring then pulls the point towards the grab's "
+            "target, which starts there. A miss changes nothing and returns False.")
+        .def(
+            "move_grab",
+            [](WorldHandle& h, py::handle x, py::handle y) {
+                h.world().moveGrabTarget(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
+            },
+            py::arg("x"), py::arg("y"), "Moves the grab's target to (x, y).")
         .def(
             "move_pointer",
             [](WorldHandle& h, py::handle x, py::handle y) {
-                h.world().setMousePosition(static_cast<float>(checks::finite(x, "x")),
-                                           static_cast<float>(checks::finite(y, "y")));
+                h.world().moveGrabTarget(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
             },
-            py::arg("x"), py::arg("y"))
+            py::arg("x"), py::arg("y"), "The same as move_grab (its earlier name).")
         .def(
-            "release",
-            [](WorldHandle& h) { h.world().leftButtonUp(h.world().mouseX(), h.world().mouseY()); })
+            "release", [](WorldHandle& h) { h.world().releaseGrab(); }, "Lets go of the held body.")
+        .def_property_readonly(
+            "grabbed_point",
+            [](const WorldHandle& h) -> py::object {
+                const auto point = h.world().grabbedPoint();
+                if (!point) return py::none();
+                return py::make_tuple(point->x, point->y);
+            },
+            "The grabbed point of the held body as (x, y), or None while nothing is held.")
         .def_property_readonly("width", &WorldHandle::width)
         .def_property_readonly("height", &WorldHandle::height)
         .def_property_readonly("agent_count", &WorldHandle::agentCount)

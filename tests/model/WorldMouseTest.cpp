@@ -111,6 +111,53 @@ TEST(WorldMouse, StepAppliesTheSpringOnlyWhileGrabbing) {
     EXPECT_EQ(d->velocity, Vector2(0.0, 0.0));
 }
 
+// The grab in world coordinates, without a mouse: the adapter's press, drag
+// and release are these operations, to the bit.
+TEST(WorldGrab, TheMouseOperationsAreTheGrabsOwn) {
+    BoxWorld byMouse;
+    BoxWorld byGrab;
+    for (BoxWorld* w : {&byMouse, &byGrab}) {
+        w->addDisc(0.3, 2.0, 2.0);
+        w->addDisc(0.2, 2.6, 2.0);
+    }
+    byMouse.leftButtonDown(2.1f, 2.1f);
+    EXPECT_TRUE(byGrab.grabAt(2.1f, 2.1f));
+    EXPECT_EQ(byGrab.grabbedBody(), byGrab.discs[0]);
+    EXPECT_EQ(*byGrab.grabbedPoint(), *byMouse.grabbedPoint());
+    for (int i = 0; i < 100; ++i) {
+        const float x = 2.1f + 0.01f * static_cast<float>(i);
+        byMouse.setMousePosition(x, 2.5f);
+        byGrab.moveGrabTarget(x, 2.5f);
+        byMouse.step();
+        byGrab.step();
+    }
+    byMouse.leftButtonUp(3.0f, 2.5f);
+    byGrab.releaseGrab();
+    for (int i = 0; i < 10; ++i) {
+        byMouse.step();
+        byGrab.step();
+    }
+    for (std::size_t i = 0; i < byMouse.bodies().size(); ++i) {
+        EXPECT_EQ(byGrab.bodies()[i]->position, byMouse.bodies()[i]->position) << i;
+        EXPECT_EQ(byGrab.bodies()[i]->angle, byMouse.bodies()[i]->angle) << i;
+    }
+    EXPECT_GT(byGrab.discs[0]->position.x, 2.3);  // it was dragged
+    // The grab knows no mouse.
+    EXPECT_EQ(byGrab.mouseX(), 0.0f);
+    EXPECT_EQ(byGrab.grabbedBody(), nullptr);
+}
+
+TEST(WorldGrab, AMissChangesNothing) {
+    BoxWorld world;
+    Body* disc = world.addDisc(0.3, 2.0, 2.0);
+    ASSERT_TRUE(world.grabAt(2.0f, 2.0f));
+    world.moveGrabTarget(4.0f, 3.0f);
+    EXPECT_FALSE(world.grabAt(5.5f, 0.5f));
+    EXPECT_EQ(world.grabbedBody(), disc);
+    EXPECT_EQ(world.grabTargetX(), 4.0f);
+    EXPECT_EQ(world.grabTargetY(), 3.0f);
+}
+
 }  // namespace
 
 }  // namespace orbilon

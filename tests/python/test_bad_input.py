@@ -72,6 +72,10 @@ CASES = [
      "bias must be an array of numbers of shape (5,)"),
     ("NaN weight", lambda: orbilon.LinearController(np.full((5, 35), NAN), np.zeros(5)),
      "not finite"),
+    ("grab at NaN", lambda: orbilon.Scene(seed=1).grab(NAN, 1), "x must be a finite number"),
+    ("grab target infinite", lambda: orbilon.Scene(seed=1).move_grab(1, math.inf), "y must be a finite number"),
+    ("grab beyond single precision", lambda: orbilon.Scene(seed=1).grab(1e300, 1),
+     "finite single-precision number"),
     ("batch actions shape", lambda: orbilon.SceneBatch([1, 2], controller="actions").act(
         np.zeros((3, 5))), "shape (2, 5)"),
     ("batch actions NaN", lambda: orbilon.SceneBatch([1], controller="actions").act(

@@ -165,3 +165,18 @@ def test_loaded_world_with_one_controller_per_agent(tmp_path):
     assert world.agent_count == 2
     world.step(20)
     np.testing.assert_array_equal(world.state()["agent_outputs"][0], FORWARD)
+
+
+def test_a_grab_drags_a_body_and_a_miss_changes_nothing():
+    scene = orbilon.Scene(seed=1)
+    assert scene.grabbed_point is None
+    assert not scene.grab(0.05, 0.05)  # the box's corner: no body there
+    assert scene.grabbed_point is None
+    assert scene.grab(2.8, 1.5)  # the agent's right disc
+    x, y = scene.grabbed_point
+    assert abs(x - 2.8) < 1e-6 and abs(y - 1.5) < 1e-6
+    scene.move_grab(3.5, 1.5)
+    scene.step(100)
+    assert scene.grabbed_point[0] > 3.2
+    scene.release()
+    assert scene.grabbed_point is None

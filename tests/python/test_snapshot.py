@@ -36,8 +36,8 @@ def test_restore_into_a_fresh_scene_after_the_original_moved_on():
 def test_a_grab_in_progress_is_part_of_the_snapshot():
     scene = orbilon.Scene(seed=3)
     scene.step(10)
-    scene.grab(2.8, 1.5)  # the agent's right disc
-    scene.move_pointer(4.0, 3.0)
+    assert scene.grab(2.8, 1.5)  # the agent's right disc
+    scene.move_grab(4.0, 3.0)
     scene.step(20)
     snap = scene.snapshot()
     expected = run(scene, 200)

@@ -1,5 +1,7 @@
 #pragma once
 
+// Internal to the library: not installed, not part of its interface.
+
 #include <cmath>
 
 namespace orbilon {

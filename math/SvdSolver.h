@@ -1,5 +1,7 @@
 #pragma once
 
+// Internal to the library: not installed, not part of its interface.
+
 namespace orbilon {
 
 // Truncated singular value solver for the small square systems of the contact

@@ -79,7 +79,7 @@ void BM_EyeSighting(benchmark::State& state) {
         eye.clearContacts();
         eye.collideWithCapsule(capsule, nullptr);
         eye.collideWithDisc(disc, nullptr);
-        benchmark::DoNotOptimize(eye.sensors.data());
+        benchmark::DoNotOptimize(eye.sensors().data());
     }
 }
 BENCHMARK(BM_EyeSighting);

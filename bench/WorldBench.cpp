@@ -46,7 +46,7 @@ struct ScatteredDiscs {
     // Forces of up to about one unit of speed, like the agent's drives.
     void push() {
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        for (Body* d : discs) d->force = Vector2(unit(random), unit(random)) * d->mass;
+        for (Body* d : discs) d->force = Vector2(unit(random), unit(random)) * d->mass();
     }
 
     std::mt19937 random;

@@ -11,9 +11,9 @@ Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colo
            Colour fillColour_)
     : Drawable(lineColour_, fillColour_),
       name(name_),
-      sensors(static_cast<std::size_t>(sensorCount_ > 0 ? sensorCount_ : 0), 0.0),
       sensorScale(sensorScale_),
-      sensorCount(sensorCount_) {}
+      sensorCount(sensorCount_),
+      sensorCells(static_cast<std::size_t>(sensorCount_ > 0 ? sensorCount_ : 0), 0.0) {}
 
 Body::~Body() = default;
 
@@ -25,17 +25,17 @@ bool Body::collideWithDisc(Body& disc, ContactList* list) { return collide(disc,
 
 bool Body::collideWithBorder(Body& border, ContactList* list) { return collide(border, list); }
 
-void Body::computeMass(double) { mass = 1.0; }
+void Body::computeMass(double) { bodyMass = 1.0; }
 
-void Body::computeInertia() { inertia = 1.0; }
+void Body::computeInertia() { bodyInertia = 1.0; }
 
 bool Body::isDisc() { return false; }
 
 void Body::integrate(double dt) {
-    previousPosition = position;
+    lastPosition = position;
     position.x += velocity.x * dt;
     position.y += velocity.y * dt;
-    previousAngle = angle;
+    lastAngle = angle;
     angle += angularVelocity * dt;
     while (angle > fullTurn) angle -= fullTurn;
     while (angle < 0.0) angle += fullTurn;
@@ -43,26 +43,26 @@ void Body::integrate(double dt) {
 }
 
 void Body::restorePreviousPose() {
-    position = previousPosition;
-    angle = previousAngle;
+    position = lastPosition;
+    angle = lastAngle;
     updateGeometry();
 }
 
 void Body::updateGeometry() {}
 
 void Body::computeFreeVelocity() {
-    velocity.x = force.x / mass;
-    velocity.y = force.y / mass;
-    angularVelocity = torque / inertia;
+    velocity.x = force.x / bodyMass;
+    velocity.y = force.y / bodyMass;
+    angularVelocity = torque / bodyInertia;
     force = Vector2(0.0, 0.0);
     torque = 0.0;
 }
 
 void Body::applyContactForces(const ContactList& list) {
     for (const ContactPoint& p : list.pointsOf(*this)) {
-        const double k = (p.sign * p.force) / mass;
+        const double k = (p.sign * p.force) / bodyMass;
         velocity += k * p.normal;
-        angularVelocity += (p.sign * p.lever * p.force) / inertia;
+        angularVelocity += (p.sign * p.lever * p.force) / bodyInertia;
     }
     updateSensors(list);
 }
@@ -86,7 +86,7 @@ void Body::clearContacts() {
 
 void Body::resetSensors() {
     if (sensorCount == 0) return;
-    for (double& cell : sensors) cell = 0.0;
+    for (double& cell : sensorCells) cell = 0.0;
 }
 
 void Body::addSolverTerms(ContactSolver& solver, const ContactList& list,
@@ -95,8 +95,8 @@ void Body::addSolverTerms(ContactSolver& solver, const ContactList& list,
     const Vector2& r = p.arm;
     const Vector2& n = p.normal;
     for (const ContactPoint& q : list.pointsOf(*this)) {
-        const Vector2 u(q.normal.x / mass - r.y * q.lever / inertia,
-                        q.normal.y / mass + r.x * q.lever / inertia);
+        const Vector2 u(q.normal.x / bodyMass - r.y * q.lever / bodyInertia,
+                        q.normal.y / bodyMass + r.x * q.lever / bodyInertia);
         solver.addTerm(i, q.row, (q.sign * p.sign) * u.dot(n));
     }
     const Vector2 v(velocity.x - r.y * angularVelocity, velocity.y + r.x * angularVelocity);
@@ -107,30 +107,30 @@ bool Body::pick(const Vector2&, Vector2&, const Body*&) const { return false; }
 
 void Body::saveState(StateBuffer& out) const {
     out.put(position);
-    out.put(previousPosition);
+    out.put(lastPosition);
     out.put(velocity);
     out.put(angle);
-    out.put(previousAngle);
+    out.put(lastAngle);
     out.put(angularVelocity);
     out.put(force);
     out.put(torque);
-    out.put(boxMin);
-    out.put(boxMax);
-    for (double cell : sensors) out.put(cell);
+    out.put(minCorner);
+    out.put(maxCorner);
+    for (double cell : sensorCells) out.put(cell);
 }
 
 void Body::restoreState(const StateBuffer& in) {
     position = in.takeVector();
-    previousPosition = in.takeVector();
+    lastPosition = in.takeVector();
     velocity = in.takeVector();
     angle = in.take();
-    previousAngle = in.take();
+    lastAngle = in.take();
     angularVelocity = in.take();
     force = in.takeVector();
     torque = in.take();
-    boxMin = in.takeVector();
-    boxMax = in.takeVector();
-    for (double& cell : sensors) cell = in.take();
+    minCorner = in.takeVector();
+    maxCorner = in.takeVector();
+    for (double& cell : sensorCells) cell = in.take();
 }
 
 Body* Body::part(int) { return nullptr; }

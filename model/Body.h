@@ -70,29 +70,50 @@ public:
     // null past the last.
     virtual Body* part(int i);
 
+    // The state a caller may set between steps: where the body is, how it
+    // moves, and the force and torque it has gathered for the next step.
     Vector2 position;
-    Vector2 previousPosition;
     Vector2 velocity;
-    double mass = 0.0;
     double angle = 0.0;
-    double previousAngle = 0.0;
     double angularVelocity = 0.0;
-    double inertia = 0.0;
     Vector2 force;
     double torque = 0.0;
-    Body* parent = nullptr;
-    Vector2 offsetFromParent;
-    double angleOffsetFromParent = 0.0;
-    Vector2 boxMin{-unboundedBox, -unboundedBox};
-    Vector2 boxMax{unboundedBox, unboundedBox};
+
+    // Fixed at construction.
+    const std::string name;
+    const double sensorScale;
+    const int sensorCount;
+
+    // What the body works out for itself.
+    double mass() const { return bodyMass; }
+    double inertia() const { return bodyInertia; }
+    const Vector2& boxMin() const { return minCorner; }
+    const Vector2& boxMax() const { return maxCorner; }
+    const std::vector<double>& sensors() const { return sensorCells; }
+    // The body this one is mounted on (an eye on its disc), or null.
+    const Body* parent() const { return parentBody; }
+    Body* parent() { return parentBody; }
+    // The pose before the last integration; restorePreviousPose returns to
+    // it. Nothing in the step calls that, but it is part of every body's
+    // interface, so it stays.
+    const Vector2& previousPosition() const { return lastPosition; }
+    double previousAngle() const { return lastAngle; }
     bool hasContactPoints() const { return firstContactPoint >= 0; }
-    std::string name;
-    std::vector<double> sensors;  // sensorCount cells, no storage when there are none
-    double sensorScale;
-    int sensorCount;
     // Position in its world's body list. It orders the broad phase's pairs,
     // so runs repeat exactly from one start to the next.
     std::size_t worldIndex() const { return indexInWorld; }
+
+protected:
+    double bodyMass = 0.0;
+    double bodyInertia = 0.0;
+    Vector2 minCorner{-unboundedBox, -unboundedBox};
+    Vector2 maxCorner{unboundedBox, unboundedBox};
+    std::vector<double> sensorCells;  // sensorCount cells, no storage when there are none
+    Body* parentBody = nullptr;
+    Vector2 parentOffset;
+    double parentAngleOffset = 0.0;
+    Vector2 lastPosition;
+    double lastAngle = 0.0;
 
 private:
     friend class World;

@@ -11,16 +11,16 @@ BorderBody::BorderBody(double px, double py, double nx, double ny, const std::st
     : Body(name, 0, wallSensorScale, blackColour, transparentColour) {
     position = Vector2(px, py);
     normal = Vector2(nx, ny);
-    boxMin = Vector2(-unboundedBox, -unboundedBox);
-    boxMax = Vector2(unboundedBox, unboundedBox);
+    minCorner = Vector2(-unboundedBox, -unboundedBox);
+    maxCorner = Vector2(unboundedBox, unboundedBox);
     // An axis-parallel wall's box is the solid half-plane behind it.
     if (nx == 0.0) {
-        if (ny > 0.0) boxMax.y = py;
-        else boxMin.y = py;
+        if (ny > 0.0) maxCorner.y = py;
+        else minCorner.y = py;
     }
     if (ny == 0.0) {
-        if (nx > 0.0) boxMax.x = px;
-        else boxMin.x = px;
+        if (nx > 0.0) maxCorner.x = px;
+        else minCorner.x = px;
     }
 }
 

@@ -68,7 +68,7 @@ void BroadPhase::chooseSizeLimit() {
     extents.clear();
     for (const Body* body : bodies) {
         const double extent =
-            std::max(body->boxMax.x - body->boxMin.x, body->boxMax.y - body->boxMin.y);
+            std::max(body->boxMax().x - body->boxMin().x, body->boxMax().y - body->boxMin().y);
         if (std::isfinite(extent)) extents.push_back(extent);
     }
     sizeLimit = 0.0;
@@ -105,10 +105,10 @@ void BroadPhase::readSweep() {
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint32_t number = s[k].number;
             const Body& b = *body[number];
-            const double x0 = b.boxMin.x;
-            const double y0 = b.boxMin.y;
-            const double x1 = b.boxMax.x;
-            const double y1 = b.boxMax.y;
+            const double x0 = b.boxMin().x;
+            const double y0 = b.boxMin().y;
+            const double x1 = b.boxMax().x;
+            const double y1 = b.boxMax().y;
             const bool placed = !anyNaN(x0, y0, x1, y1);
             s[k] = Entry{x0, x1, y0, y1, number, placed ? banded : unplaced};
             unplaced_ += placed ? 0 : 1;
@@ -129,10 +129,10 @@ void BroadPhase::readSweep() {
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t number = s[k].number;
         const Body& b = *body[number];
-        const double x0 = b.boxMin.x;
-        const double y0 = b.boxMin.y;
-        const double x1 = b.boxMax.x;
-        const double y1 = b.boxMax.y;
+        const double x0 = b.boxMin().x;
+        const double y0 = b.boxMin().y;
+        const double x1 = b.boxMax().x;
+        const double y1 = b.boxMax().y;
         const double width = x1 - x0;
         const double height = y1 - y0;
         Kind kd = banded;

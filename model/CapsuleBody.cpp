@@ -37,11 +37,11 @@ CapsuleBody::CapsuleBody(double halfLength_, double radius_, double x, double y,
 // ---- shape, pose and drawing ----
 
 void CapsuleBody::computeMass(double density) {
-    mass = (4.0 * halfLength + pi * radius) * density * radius;
+    bodyMass = (4.0 * halfLength + pi * radius) * density * radius;
 }
 
 void CapsuleBody::computeInertia() {
-    inertia = (8.0 * (halfLength * halfLength) + 5.0 * (radius * radius)) * mass * oneSixth;
+    bodyInertia = (8.0 * (halfLength * halfLength) + 5.0 * (radius * radius)) * bodyMass * oneSixth;
 }
 
 void CapsuleBody::updateGeometry() {
@@ -49,8 +49,8 @@ void CapsuleBody::updateGeometry() {
     sinAngle = std::sin(angle);
     const double ex = std::fabs(cosAngle * halfLength) + (boundsMargin + radius);
     const double ey = std::fabs(sinAngle * halfLength) + (boundsMargin + radius);
-    boxMin = Vector2(position.x - ex, position.y - ey);
-    boxMax = Vector2(position.x + ex, position.y + ey);
+    minCorner = Vector2(position.x - ex, position.y - ey);
+    maxCorner = Vector2(position.x + ex, position.y + ey);
 }
 
 void CapsuleBody::saveState(StateBuffer& out) const {
@@ -135,14 +135,14 @@ void CapsuleBody::senseContact(const ContactPoint& point) {
     if (point.cell < 0) return;
     const double share = point.force / sensorScale;
     if (point.kind == ContactPoint::singleCell) {
-        double& cell = sensors[static_cast<std::size_t>(point.cell)];
+        double& cell = sensorCells[static_cast<std::size_t>(point.cell)];
         cell = std::min(1.0, cell + share);
         return;
     }
     const int span = point.endCell - point.cell;
     if (span == 0) {
         // A span of one cell: it takes the quarter share the span would spread.
-        double& cell = sensors[static_cast<std::size_t>(point.cell)];
+        double& cell = sensorCells[static_cast<std::size_t>(point.cell)];
         cell = std::min(1.0, cell + share * 0.25);
         return;
     }
@@ -151,7 +151,7 @@ void CapsuleBody::senseContact(const ContactPoint& point) {
     const int count = m + 1;
     const double k = (share * 0.5) / count / m;
     for (int i = 0; i < count; ++i) {
-        double& cell = sensors[static_cast<std::size_t>(point.cell + i * step)];
+        double& cell = sensorCells[static_cast<std::size_t>(point.cell + i * step)];
         cell = std::min(1.0, cell + i * k);
     }
 }

@@ -23,10 +23,10 @@ ContactPoint::ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Ve
       endCell(endCell_),
       owner(&body_),
       body(&body_) {
-    if (body_.parent != nullptr) {
-        arm.x = (body_.position.x - body_.parent->position.x) + arm.x;
-        arm.y = (body_.position.y - body_.parent->position.y) + arm.y;
-        owner = body_.parent;
+    if (body_.parent() != nullptr) {
+        arm.x = (body_.position.x - body_.parent()->position.x) + arm.x;
+        arm.y = (body_.position.y - body_.parent()->position.y) + arm.y;
+        owner = body_.parent();
     }
     lever = arm.x * normal.y - arm.y * normal.x;
 }

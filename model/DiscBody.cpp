@@ -83,21 +83,21 @@ void DiscBody::addBorderContact(BorderBody& wall, double s, double gap, ContactL
 
 bool DiscBody::collide(Body& other, ContactList* list) { return other.collideWithDisc(*this, list); }
 
-void DiscBody::computeMass(double density) { mass = radius * radius * density * pi; }
+void DiscBody::computeMass(double density) { bodyMass = radius * radius * density * pi; }
 
-void DiscBody::computeInertia() { inertia = radius * mass * radius * 0.5; }
+void DiscBody::computeInertia() { bodyInertia = radius * bodyMass * radius * 0.5; }
 
 bool DiscBody::isDisc() { return true; }
 
 void DiscBody::updateGeometry() {
     const double reach = boundsMargin + radius;
-    boxMin = Vector2(position.x - reach, position.y - reach);
-    boxMax = Vector2(position.x + reach, position.y + reach);
+    minCorner = Vector2(position.x - reach, position.y - reach);
+    maxCorner = Vector2(position.x + reach, position.y + reach);
 }
 
 void DiscBody::senseContact(const ContactPoint& point) {
     if (point.cell < 0 || point.cell >= sensorCount) return;
-    double& value = sensors[static_cast<std::size_t>(point.cell)];
+    double& value = sensorCells[static_cast<std::size_t>(point.cell)];
     value = value + point.force / sensorScale;
     if (value > 1.0) value = 1.0;
 }

@@ -76,11 +76,11 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
       fieldOfView(fieldOfView_),
       halfField(fieldOfView_ * 0.5),
       cellWidth(fieldOfView_ / static_cast<double>(cells)) {
-    parent = parent_;
-    offsetFromParent = Vector2(offsetX, offsetY);
-    angleOffsetFromParent = angleOffset;
-    boxMin = Vector2(-unboundedBox, -unboundedBox);
-    boxMax = Vector2(unboundedBox, unboundedBox);
+    parentBody = parent_;
+    parentOffset = Vector2(offsetX, offsetY);
+    parentAngleOffset = angleOffset;
+    minCorner = Vector2(-unboundedBox, -unboundedBox);
+    maxCorner = Vector2(unboundedBox, unboundedBox);
     // The cell ends exactly as the marking walk would accumulate them.
     fieldEnd = -std::numeric_limits<double>::infinity();
     double s = -halfField;
@@ -126,8 +126,8 @@ void EyeBody::restoreState(const StateBuffer& in) {
 void EyeBody::findOpenCells() {
     lowOpen = 0;
     highOpen = sensorCount - 1;
-    while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
-    while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
+    while (lowOpen <= highOpen && sensorCells[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
+    while (highOpen >= lowOpen && sensorCells[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
     coneBase = std::nan("");
 }
 
@@ -158,7 +158,7 @@ bool EyeBody::collideWithDisc(Body& disc, ContactList*) {
 }
 
 void EyeBody::sightDiscInFull(const DiscBody& disc) {
-    if (&disc == parent) return;
+    if (&disc == parentBody) return;
     const Vector2 d = disc.position - eyePoint();
     const double dist = d.length();
     const double bearing = wrap(std::atan2(d.y, d.x) - baseAngle());
@@ -172,7 +172,7 @@ bool EyeBody::collideWithCapsule(Body& capsule, ContactList*) {
 }
 
 void EyeBody::sightCapsule(const CapsuleBody& capsule) {
-    if (&capsule == parent) return;
+    if (&capsule == parentBody) return;
     const Vector2 e = eyePoint();
     const Vector2& c = capsule.position;
     const double base = baseAngle();
@@ -221,8 +221,8 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
 void EyeBody::findFullCells() {
     const int low = lowOpen;
     const int high = highOpen;
-    while (lowOpen <= highOpen && sensors[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
-    while (highOpen >= lowOpen && sensors[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
+    while (lowOpen <= highOpen && sensorCells[static_cast<std::size_t>(lowOpen)] >= 1.0) ++lowOpen;
+    while (highOpen >= lowOpen && sensorCells[static_cast<std::size_t>(highOpen)] >= 1.0) --highOpen;
     if (lowOpen != low || highOpen != high) coneBase = std::nan("");
 }
 
@@ -235,7 +235,7 @@ bool EyeBody::markCells(double a, double b) {
     if (n <= 0) return false;
     const double width = cellWidth;
     const double* edge = cellEdges.data();
-    double* cells = sensors.data();
+    double* cells = sensorCells.data();
     bool filled = false;
     // The interval ended in cell i: it is passed from cell i + 1 on.
     const auto passedAfter = [&](int i) {
@@ -285,7 +285,7 @@ bool EyeBody::walkCells(int i, Walk state, double a, double b) {
     const double width = cellWidth;
     const double end = fieldEnd;
     const double* edge = cellEdges.data();
-    double* cells = sensors.data();
+    double* cells = sensorCells.data();
     bool filled = false;
     for (; i < n; ++i) {
         double& cell = cells[i];
@@ -326,7 +326,7 @@ void EyeBody::draw(Painter& painter) {
     painter.setPenColour(rayColour);
     for (int i = 0; i < sensorCount; ++i) {
         const double theta = base - halfField + (i + 0.5) * cellWidth;
-        const double ray = rayScale * sensors[static_cast<std::size_t>(i)];
+        const double ray = rayScale * sensorCells[static_cast<std::size_t>(i)];
         painter.drawLine(ex, ey, static_cast<float>(e.x + ray * std::cos(theta)),
                          static_cast<float>(e.y + ray * std::sin(theta)));
     }

@@ -36,8 +36,8 @@ public:
     // The sightings, for a caller that already knows the other body's kind:
     // the same as handing the pair over through collide.
     void sightDisc(const DiscBody& disc) {
-        const double dx = disc.position.x - (parent->position.x + offsetFromParent.x);
-        const double dy = disc.position.y - (parent->position.y + offsetFromParent.y);
+        const double dx = disc.position.x - (parentBody->position.x + parentOffset.x);
+        const double dy = disc.position.y - (parentBody->position.y + parentOffset.y);
         if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
     }
     // The same, from a caller that has the disc's centre from the eye point
@@ -82,7 +82,7 @@ private:
     // Whether the circle of `radius` at (dx, dy) from the eye point can be
     // passed over without its sighting changing any cell.
     bool passesOver(double dx, double dy, double radius) {
-        const double base = parent->angle + angleOffsetFromParent;
+        const double base = parentBody->angle + parentAngleOffset;
         if (!(base == coneBase)) remakeCone(base);
         if (coneUsable) {
             return coneLeft.x * dy - coneLeft.y * dx > radius ||
@@ -118,10 +118,10 @@ private:
     std::vector<double> cellEdges;
 
     Vector2 eyePoint() const {
-        return Vector2(parent->position.x + offsetFromParent.x,
-                       parent->position.y + offsetFromParent.y);
+        return Vector2(parentBody->position.x + parentOffset.x,
+                       parentBody->position.y + parentOffset.y);
     }
-    double baseAngle() const { return parent->angle + angleOffsetFromParent; }
+    double baseAngle() const { return parentBody->angle + parentAngleOffset; }
 };
 
 }  // namespace orbilon

@@ -76,8 +76,8 @@ Agent::Agent(double x, double y, double angle_, double axisLength_, double discR
                                                                       clockSeed)) {
     position = Vector2(x, y);
     angle = angle_;
-    boxMin = Vector2(-unboundedBox, -unboundedBox);
-    boxMax = Vector2(unboundedBox, unboundedBox);
+    minCorner = Vector2(-unboundedBox, -unboundedBox);
+    maxCorner = Vector2(unboundedBox, unboundedBox);
 
     const Vector2 left(x - cosine * axis * 0.5, y - axis * sine * 0.5);
     const Vector2 right(x + cosine * axis * 0.5, y + axis * sine * 0.5);
@@ -240,14 +240,14 @@ void Agent::control() {
 void Agent::fillInputs() {
     float values[inputCount];
     for (int i = 0; i < eyeCells; ++i) {
-        values[rightEyeInputs + i] = static_cast<float>(eyes[1]->sensors[static_cast<std::size_t>(i)]);
-        values[leftEyeInputs + i] = static_cast<float>(eyes[0]->sensors[static_cast<std::size_t>(i)]);
+        values[rightEyeInputs + i] = static_cast<float>(eyes[1]->sensors()[static_cast<std::size_t>(i)]);
+        values[leftEyeInputs + i] = static_cast<float>(eyes[0]->sensors()[static_cast<std::size_t>(i)]);
     }
     for (int i = 0; i < touchCells; ++i) {
         values[rightTouchInputs + i] =
-            static_cast<float>(discs[1]->sensors[static_cast<std::size_t>(i)]);
+            static_cast<float>(discs[1]->sensors()[static_cast<std::size_t>(i)]);
         values[leftTouchInputs + i] =
-            static_cast<float>(discs[0]->sensors[static_cast<std::size_t>(i)]);
+            static_cast<float>(discs[0]->sensors()[static_cast<std::size_t>(i)]);
     }
     values[axisInput] = static_cast<float>(axis / maxRestLength);
     const double theta = -(angle + quarterTurn);
@@ -262,7 +262,7 @@ void Agent::fillInputs() {
 }
 
 double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
-    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass / maxDriveForce;
+    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass() / maxDriveForce;
 }
 
 // Two non-negative inputs: the forward part, then the backward part.

@@ -20,6 +20,12 @@ public:
     explicit PlainBody(int sensorCount = 0) : Body("plain", sensorCount, 1.0, blackColour, whiteColour) {}
     void draw(Painter&) override {}
     bool collide(Body&, ContactList*) override { return false; }
+
+    void setMass(double mass, double inertia) {
+        bodyMass = mass;
+        bodyInertia = inertia;
+    }
+    void setSensor(std::size_t cell, double value) { sensorCells[cell] = value; }
 };
 
 struct TurnCase {
@@ -38,7 +44,7 @@ TEST_P(BodyIntegrate, KeepsTheAngleWithinAFullTurn) {
     body.angularVelocity = c.angularVelocity;
     body.integrate(c.dt);
     EXPECT_EQ(body.angle, c.expected);
-    EXPECT_EQ(body.previousAngle, c.angle);
+    EXPECT_EQ(body.previousAngle(), c.angle);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +61,7 @@ TEST(Body, IntegrateMovesByVelocityAndRemembersThePose) {
     body.position = Vector2(1.0, 2.0);
     body.velocity = Vector2(0.5, -1.0);
     body.integrate(0.02);
-    EXPECT_EQ(body.previousPosition, Vector2(1.0, 2.0));
+    EXPECT_EQ(body.previousPosition(), Vector2(1.0, 2.0));
     EXPECT_EQ(body.position, Vector2(1.0 + 0.5 * 0.02, 2.0 + -1.0 * 0.02));
     body.restorePreviousPose();
     EXPECT_EQ(body.position, Vector2(1.0, 2.0));
@@ -64,18 +70,18 @@ TEST(Body, IntegrateMovesByVelocityAndRemembersThePose) {
 
 TEST(Body, StartsUnboundedWithZeroedCells) {
     PlainBody none;
-    EXPECT_TRUE(none.sensors.empty());
-    EXPECT_EQ(none.boxMin, Vector2(-1.0e7, -1.0e7));
-    EXPECT_EQ(none.boxMax, Vector2(1.0e7, 1.0e7));
+    EXPECT_TRUE(none.sensors().empty());
+    EXPECT_EQ(none.boxMin(), Vector2(-1.0e7, -1.0e7));
+    EXPECT_EQ(none.boxMax(), Vector2(1.0e7, 1.0e7));
     none.resetSensors();
     none.updateSensors(ContactList());
-    EXPECT_TRUE(none.sensors.empty());
+    EXPECT_TRUE(none.sensors().empty());
 
     PlainBody three(3);
-    EXPECT_THAT(three.sensors, ::testing::ElementsAre(0.0, 0.0, 0.0));
-    three.sensors[1] = 0.5;
+    EXPECT_THAT(three.sensors(), ::testing::ElementsAre(0.0, 0.0, 0.0));
+    three.setSensor(1, 0.5);
     three.clearContacts();
-    EXPECT_THAT(three.sensors, ::testing::ElementsAre(0.0, 0.0, 0.0));
+    EXPECT_THAT(three.sensors(), ::testing::ElementsAre(0.0, 0.0, 0.0));
 }
 
 TEST(Body, DefaultPickMissesAndWritesNothing) {
@@ -89,8 +95,7 @@ TEST(Body, DefaultPickMissesAndWritesNothing) {
 
 TEST(Body, FreeVelocityIsForceOverMassAndClearsTheAccumulators) {
     PlainBody body;
-    body.mass = 2.0;
-    body.inertia = 0.5;
+    body.setMass(2.0, 0.5);
     body.force = Vector2(1.0, 2.0);
     body.torque = 3.0;
     body.velocity = Vector2(9.0, 9.0);
@@ -107,8 +112,7 @@ TEST(Body, FreeVelocityIsForceOverMassAndClearsTheAccumulators) {
 
 TEST(Body, ContactForcesChangeVelocityThroughMassAndLever) {
     PlainBody body;
-    body.mass = 4.0;
-    body.inertia = 1.0;
+    body.setMass(4.0, 1.0);
     body.velocity = Vector2(1.0, 1.0);
     ContactPoint p(body, -1, Vector2(0.5, 0.0), Vector2(0.0, 1.0), -1);
     ASSERT_EQ(p.lever, 0.5);
@@ -128,8 +132,8 @@ TEST(Body, SolverTermsMatchTheWrittenOutFormulaOnRandomPoints) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (int trial = 0; trial < 20; ++trial) {
         PlainBody body;
-        body.mass = 0.5 + unit(random) * 0.4;
-        body.inertia = 0.5 + unit(random) * 0.4;
+        const double mass = 0.5 + unit(random) * 0.4;
+        body.setMass(mass, 0.5 + unit(random) * 0.4);
         body.velocity = Vector2(unit(random), unit(random));
         body.angularVelocity = unit(random);
         ContactList list;
@@ -154,8 +158,8 @@ TEST(Body, SolverTermsMatchTheWrittenOutFormulaOnRandomPoints) {
             for (int j = 0; j < n; ++j) {
                 const ContactPoint& q = list[static_cast<std::size_t>(j)].first;
                 const double expected = p.sign * q.sign *
-                                        (p.normal.dot(q.normal) / body.mass +
-                                         p.arm.cross(p.normal) * q.arm.cross(q.normal) / body.inertia);
+                                        (p.normal.dot(q.normal) / body.mass() +
+                                         p.arm.cross(p.normal) * q.arm.cross(q.normal) / body.inertia());
                 EXPECT_NEAR(solver.term(i, j), expected, 1e-13);
                 EXPECT_NEAR(solver.term(i, j), solver.term(j, i), 1e-13);
             }

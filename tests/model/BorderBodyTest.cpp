@@ -23,8 +23,8 @@ class BorderBox : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(BorderBox, CoversTheHalfPlaneBehindAnAxisParallelWall) {
     const BoxCase c = GetParam();
     BorderBody wall(c.px, c.py, c.nx, c.ny, "wall");
-    EXPECT_EQ(wall.boxMin, c.boxMin);
-    EXPECT_EQ(wall.boxMax, c.boxMax);
+    EXPECT_EQ(wall.boxMin(), c.boxMin);
+    EXPECT_EQ(wall.boxMax(), c.boxMax);
     EXPECT_EQ(wall.position, Vector2(c.px, c.py));
     EXPECT_EQ(wall.normal, Vector2(c.nx, c.ny));
 }
@@ -47,8 +47,8 @@ TEST(BorderBody, IsAnInvisibleImmovableUngrabbableWall) {
     EXPECT_EQ(wall.sensorScale, 0.5);
     EXPECT_EQ(wall.lineColour, blackColour);
     EXPECT_EQ(wall.fillColour, transparentColour);
-    EXPECT_EQ(wall.mass, 0.0);
-    EXPECT_EQ(wall.inertia, 0.0);
+    EXPECT_EQ(wall.mass(), 0.0);
+    EXPECT_EQ(wall.inertia(), 0.0);
     EXPECT_FALSE(wall.isDisc());
 
     MockPainter painter;  // any call would be unexpected

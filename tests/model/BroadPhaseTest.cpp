@@ -47,8 +47,8 @@ struct Bodies {
             for (std::size_t j = i + 1; j < list.size(); ++j) {
                 const Body& a = *list[i];
                 const Body& b = *list[j];
-                if (b.boxMin.x <= a.boxMax.x && a.boxMin.x <= b.boxMax.x &&
-                    b.boxMin.y <= a.boxMax.y && a.boxMin.y <= b.boxMax.y)
+                if (b.boxMin().x <= a.boxMax().x && a.boxMin().x <= b.boxMax().x &&
+                    b.boxMin().y <= a.boxMax().y && a.boxMin().y <= b.boxMax().y)
                     out.emplace_back(i, j);
             }
         }
@@ -88,12 +88,11 @@ TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
             const Pairs found = bodies.found();
             ASSERT_EQ(found, bodies.expected()) << "seed " << seed << " step " << step;
             for (auto& body : bodies.list) {
-                if (body->boxMax.x - body->boxMin.x > 100.0) continue;
+                if (body->boxMax().x - body->boxMin().x > 100.0) continue;
                 const Vector2 shift = body->worldIndex() % 97 == 0
                                           ? Vector2(place(random), -place(random))
                                           : Vector2(nudge(random), nudge(random));
-                body->boxMin += shift;
-                body->boxMax += shift;
+                body->setBox(body->boxMin() + shift, body->boxMax() + shift);
             }
             if (step == 2) bodies.add({5.0, 5.0}, {5.1, 5.1});
         }
@@ -150,7 +149,7 @@ TEST(BroadPhaseTest, SweepOrderIsStableFromStepToStep) {
     for (int step = 0; step < 3; ++step) {
         std::vector<Body*> expected = previous;
         std::stable_sort(expected.begin(), expected.end(),
-                         [](const Body* a, const Body* b) { return a->boxMin.x < b->boxMin.x; });
+                         [](const Body* a, const Body* b) { return a->boxMin().x < b->boxMin().x; });
         bodies.log.clear();
         bodies.found();
         const std::vector<Body*> order = bodies.broadPhase.sweepOrder();
@@ -163,8 +162,8 @@ TEST(BroadPhaseTest, SweepOrderIsStableFromStepToStep) {
         for (auto& body : bodies.list) {
             const int r = key(random);
             const double shift = r == 0 ? 20.0 : (r < 4 ? 1.0 : 0.0);
-            body->boxMin.x = std::fmod(body->boxMin.x + shift, 31.0);
-            body->boxMax.x = body->boxMin.x + 0.5;
+            const double x = std::fmod(body->boxMin().x + shift, 31.0);
+            body->setBox(Vector2(x, body->boxMin().y), Vector2(x + 0.5, body->boxMax().y));
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
+#include "support/BodyTestAccess.h"
 #include "support/MockPainter.h"
 
 namespace orbilon {
@@ -29,7 +30,7 @@ Vector2 direction(double theta) { return Vector2(std::cos(theta), std::sin(theta
 // ...b1a.
 TEST(CapsuleBody, InertiaTakesTheSquaresFirst) {
     CapsuleBody capsule(0.1, 0.1, 0.0, 0.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
-    EXPECT_EQ(capsule.inertia, 0x1.fb08b6766ab1dp-6);
+    EXPECT_EQ(capsule.inertia(), 0x1.fb08b6766ab1dp-6);
 }
 
 TEST(CapsuleBody, SceneCapsuleMassInertiaAndBox) {
@@ -38,28 +39,28 @@ TEST(CapsuleBody, SceneCapsuleMassInertiaAndBox) {
     CapsuleBody capsule(halfLength, radius, 1.0, 1.0, 0.17453292519943295, "capsule 1", 0, 0,
                         0.5, blackColour, whiteColour);
     const double area = 4.0 * halfLength * radius + pi * radius * radius;
-    EXPECT_NEAR(capsule.mass, bodyDensity * area, 1e-12);
-    EXPECT_NEAR(capsule.mass, 3.03, 0.005);
-    EXPECT_NEAR(capsule.inertia, 0.39, 0.005);
-    EXPECT_NEAR(capsule.boxMax.x - capsule.position.x, 0.40, 0.005);
-    EXPECT_NEAR(capsule.position.y - capsule.boxMin.y, 0.15, 0.005);
+    EXPECT_NEAR(capsule.mass(), bodyDensity * area, 1e-12);
+    EXPECT_NEAR(capsule.mass(), 3.03, 0.005);
+    EXPECT_NEAR(capsule.inertia(), 0.39, 0.005);
+    EXPECT_NEAR(capsule.boxMax().x - capsule.position.x, 0.40, 0.005);
+    EXPECT_NEAR(capsule.position.y - capsule.boxMin().y, 0.15, 0.005);
     EXPECT_EQ(capsule.sensorCount, 0);
-    EXPECT_TRUE(capsule.sensors.empty());
+    EXPECT_TRUE(capsule.sensors().empty());
     EXPECT_FALSE(capsule.isDisc());
 }
 
 TEST(CapsuleBody, BoxFollowsThePoseAfterIntegrating) {
     auto capsule = makeCapsule(0.5, 0.25, 0.0);
-    EXPECT_DOUBLE_EQ(capsule->boxMax.x, 1.0 + 0.5 + 0.25 + 0.001);
-    EXPECT_DOUBLE_EQ(capsule->boxMin.y, 2.0 - 0.25 - 0.001);
+    EXPECT_DOUBLE_EQ(capsule->boxMax().x, 1.0 + 0.5 + 0.25 + 0.001);
+    EXPECT_DOUBLE_EQ(capsule->boxMin().y, 2.0 - 0.25 - 0.001);
 
     capsule->velocity = Vector2(1.0, 0.0);
     capsule->angularVelocity = pi / 2 / 0.5;
     capsule->integrate(0.5);  // half a unit to the right, a quarter turn
     EXPECT_NEAR(capsule->cosAngle, 0.0, 1e-15);
     EXPECT_NEAR(capsule->sinAngle, 1.0, 1e-15);
-    EXPECT_NEAR(capsule->boxMin.x, 1.5 - 0.251, 1e-12);
-    EXPECT_NEAR(capsule->boxMax.y, 2.0 + 0.751, 1e-12);
+    EXPECT_NEAR(capsule->boxMin().x, 1.5 - 0.251, 1e-12);
+    EXPECT_NEAR(capsule->boxMax().y, 2.0 + 0.751, 1e-12);
 }
 
 TEST(CapsuleBody, DrawsItsCapsuleWithItsColours) {
@@ -178,14 +179,14 @@ ContactPoint sensedPoint(CapsuleBody& capsule, double force, int cell, int endCe
 TEST(CapsuleBody, SingleCellContactsAddUpAndSaturateAtOne) {
     auto capsule = makeCapsule(0.5, 0.25, 0.0, 3, 4, 0.5);
     capsule->senseContact(sensedPoint(*capsule, 0.2, 4));
-    EXPECT_DOUBLE_EQ(capsule->sensors[4], 0.4);
+    EXPECT_DOUBLE_EQ(capsule->sensors()[4], 0.4);
     capsule->senseContact(sensedPoint(*capsule, 0.3, 4));
-    EXPECT_EQ(capsule->sensors[4], 1.0);
+    EXPECT_EQ(capsule->sensors()[4], 1.0);
     capsule->senseContact(sensedPoint(*capsule, 5.0, 5));
-    EXPECT_EQ(capsule->sensors[5], 1.0);
+    EXPECT_EQ(capsule->sensors()[5], 1.0);
     capsule->senseContact(sensedPoint(*capsule, 5.0, -1));  // names no cell
     double total = 0.0;
-    for (double v : capsule->sensors) total += v;
+    for (double v : capsule->sensors()) total += v;
     EXPECT_EQ(total, 2.0);
 }
 
@@ -199,31 +200,31 @@ TEST(CapsuleBody, SpanRampsFromNothingAtItsFirstCellToMostAtItsLast) {
         capsule->senseContact(sensedPoint(*capsule, 0.6, c.cell, c.endCell));
         const int step = c.endCell > c.cell ? 1 : -1;
         // force / scale = 1.2; a quarter of it spread as 0, k, 2k over three cells
-        EXPECT_EQ(capsule->sensors[c.cell], 0.0);
-        EXPECT_NEAR(capsule->sensors[c.cell + step], 0.1, 1e-15);
-        EXPECT_NEAR(capsule->sensors[c.endCell], 0.2, 1e-15);
+        EXPECT_EQ(capsule->sensors()[c.cell], 0.0);
+        EXPECT_NEAR(capsule->sensors()[c.cell + step], 0.1, 1e-15);
+        EXPECT_NEAR(capsule->sensors()[c.endCell], 0.2, 1e-15);
     }
 }
 
 TEST(CapsuleBody, SpanSaturatesCellByCell) {
     auto capsule = makeCapsule(0.5, 0.25, 0.0, 3, 4, 0.5);
-    capsule->sensors[8] = 0.95;
-    capsule->sensors[9] = 0.95;
+    BodyTestAccess::setSensor(*capsule, 8, 0.95);
+    BodyTestAccess::setSensor(*capsule, 9, 0.95);
     capsule->senseContact(sensedPoint(*capsule, 0.6, 7, 9));
-    EXPECT_EQ(capsule->sensors[7], 0.0);
-    EXPECT_EQ(capsule->sensors[8], 1.0);
-    EXPECT_EQ(capsule->sensors[9], 1.0);
+    EXPECT_EQ(capsule->sensors()[7], 0.0);
+    EXPECT_EQ(capsule->sensors()[8], 1.0);
+    EXPECT_EQ(capsule->sensors()[9], 1.0);
 }
 
 TEST(CapsuleBody, SpanOfOneCellTakesTheWholeQuarterShare) {
     auto capsule = makeCapsule(0.5, 0.25, 0.0, 3, 4, 0.5);
     capsule->senseContact(sensedPoint(*capsule, 0.6, 8, 8));
-    EXPECT_NEAR(capsule->sensors[8], 0.3, 1e-15);
+    EXPECT_NEAR(capsule->sensors()[8], 0.3, 1e-15);
     capsule->senseContact(sensedPoint(*capsule, 4.0, 8, 8));
-    EXPECT_EQ(capsule->sensors[8], 1.0);
+    EXPECT_EQ(capsule->sensors()[8], 1.0);
     for (int i = 0; i < capsule->sensorCount; ++i) {
         if (i != 8) {
-            EXPECT_EQ(capsule->sensors[i], 0.0);
+            EXPECT_EQ(capsule->sensors()[i], 0.0);
         }
     }
 }

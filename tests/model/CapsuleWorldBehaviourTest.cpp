@@ -198,11 +198,11 @@ TEST(CapsuleWorldBehaviour, RandomCapsulesAmongDiscsStayFiniteAndInside) {
             pointer += toWaypoint * (0.02 / toWaypoint.length());
             world.setMousePosition(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
             for (CapsuleBody* c : world.capsules) {
-                c->force = Vector2(within(-1, 1), within(-1, 1)) * c->mass;
-                c->torque = within(-1, 1) * c->inertia;
+                c->force = Vector2(within(-1, 1), within(-1, 1)) * c->mass();
+                c->torque = within(-1, 1) * c->inertia();
             }
             for (DiscBody* d : world.discs) {
-                d->force = Vector2(within(-1, 1), within(-1, 1)) * d->mass;
+                d->force = Vector2(within(-1, 1), within(-1, 1)) * d->mass();
             }
             world.step();
             for (const ContactPair& pair : world.contacts()) {

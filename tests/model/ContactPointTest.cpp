@@ -2,6 +2,7 @@
 
 #include <orbilon/model/Body.h>
 #include <orbilon/model/ContactList.h>
+#include "support/BodyTestAccess.h"
 
 namespace orbilon {
 
@@ -33,7 +34,7 @@ TEST(ContactPoint, APointOfABodyWithoutParentStaysWithIt) {
 TEST(ContactPoint, APartsPointIsShiftedToItsParent) {
     PartBody parent(1.0, 2.0);
     PartBody part(1.5, 2.0);
-    part.parent = &parent;
+    BodyTestAccess::setParent(part, &parent);
     const ContactPoint p(part, 1, Vector2(0.0, 0.1), Vector2(1.0, 0.0), 2, 5);
     EXPECT_EQ(p.owner, &parent);
     EXPECT_EQ(p.body, &part);
@@ -50,7 +51,7 @@ TEST(ContactList, FilesEveryPointWithItsOwnerInMakingOrder) {
     PartBody parent(1.0, 2.0);
     PartBody part(1.5, 2.0);
     PartBody other(0.0, 0.0);
-    part.parent = &parent;
+    BodyTestAccess::setParent(part, &parent);
     const Vector2 n(1.0, 0.0);
     ContactList list;
     list.add(ContactPoint(parent, 1, Vector2(), n, 0), ContactPoint(other, -1, Vector2(), n, 1),

@@ -8,6 +8,7 @@
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactGeometry.h>
 #include <orbilon/model/DiscBody.h>
+#include "support/BodyTestAccess.h"
 #include "support/MockPainter.h"
 
 namespace orbilon {
@@ -24,17 +25,17 @@ std::unique_ptr<DiscBody> disc(double radius, double x, double y, int cells = 0,
 
 TEST(DiscBody, MassInertiaAndBoxFollowTheRadius) {
     auto d = disc(0.1, 2.0, 3.0);
-    EXPECT_EQ(d->mass, 0.1 * 0.1 * 20.0 * pi);
-    EXPECT_NEAR(d->mass, 0.2 * pi, 1e-15);
-    EXPECT_EQ(d->inertia, 0.1 * d->mass * 0.1 * 0.5);
-    EXPECT_EQ(d->boxMin, Vector2(2.0 - (0.001 + 0.1), 3.0 - (0.001 + 0.1)));
-    EXPECT_EQ(d->boxMax, Vector2(2.0 + (0.001 + 0.1), 3.0 + (0.001 + 0.1)));
+    EXPECT_EQ(d->mass(), 0.1 * 0.1 * 20.0 * pi);
+    EXPECT_NEAR(d->mass(), 0.2 * pi, 1e-15);
+    EXPECT_EQ(d->inertia(), 0.1 * d->mass() * 0.1 * 0.5);
+    EXPECT_EQ(d->boxMin(), Vector2(2.0 - (0.001 + 0.1), 3.0 - (0.001 + 0.1)));
+    EXPECT_EQ(d->boxMax(), Vector2(2.0 + (0.001 + 0.1), 3.0 + (0.001 + 0.1)));
     EXPECT_EQ(d->angle, 0.0);
     EXPECT_TRUE(d->isDisc());
 
     d->velocity = Vector2(5.0, 0.0);
     d->integrate(0.02);
-    EXPECT_DOUBLE_EQ(d->boxMin.x, 2.1 - 0.101);
+    EXPECT_DOUBLE_EQ(d->boxMin().x, 2.1 - 0.101);
 }
 
 TEST(DiscBody, DrawsItsCircleWithItsOwnColours) {
@@ -254,28 +255,28 @@ TEST(DiscBody, TouchCellsSumForcesAndSaturate) {
     const int cell = points[0].cell;
     points[0].force = 0.1;
     d->senseContact(points[0]);
-    EXPECT_DOUBLE_EQ(d->sensors[cell], 0.2);
+    EXPECT_DOUBLE_EQ(d->sensors()[cell], 0.2);
     points[1].force = 0.2;
     d->senseContact(points[1]);
-    EXPECT_DOUBLE_EQ(d->sensors[cell], 0.6000000000000001);
+    EXPECT_DOUBLE_EQ(d->sensors()[cell], 0.6000000000000001);
     points[2].force = 0.3;
     d->senseContact(points[2]);
-    EXPECT_EQ(d->sensors[cell], 1.0);
+    EXPECT_EQ(d->sensors()[cell], 1.0);
     for (int k = 0; k < 8; ++k) {
         if (k != cell) {
-            EXPECT_EQ(d->sensors[k], 0.0);
+            EXPECT_EQ(d->sensors()[k], 0.0);
         }
     }
 
     points[0].cell = -1;
-    d->sensors[cell] = 0.0;
+    BodyTestAccess::setSensor(*d, cell, 0.0);
     d->senseContact(points[0]);
-    EXPECT_EQ(d->sensors[cell], 0.0);
+    EXPECT_EQ(d->sensors()[cell], 0.0);
 
     d->clearContacts();
     EXPECT_FALSE(d->hasContactPoints());
     EXPECT_TRUE(list.pointsOf(*d).empty());
-    EXPECT_THAT(d->sensors, ::testing::Each(0.0));
+    EXPECT_THAT(d->sensors(), ::testing::Each(0.0));
 }
 
 TEST(DiscBody, WithoutCellsTouchesReportNoCell) {
@@ -284,10 +285,10 @@ TEST(DiscBody, WithoutCellsTouchesReportNoCell) {
     ContactList list;
     d->collide(floor, &list);
     EXPECT_EQ(list[0].first.cell, -1);
-    EXPECT_TRUE(d->sensors.empty());
+    EXPECT_TRUE(d->sensors().empty());
     list[0].first.force = 3.0;
     d->updateSensors(list);
-    EXPECT_TRUE(d->sensors.empty());
+    EXPECT_TRUE(d->sensors().empty());
 }
 
 TEST(DiscBody, PickHitsTheDiscAndReturnsTheOffsetInItsOwnFrame) {

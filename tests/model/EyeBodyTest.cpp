@@ -13,6 +13,7 @@
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/EyeBody.h>
 #include <orbilon/model/StateBuffer.h>
+#include "support/BodyTestAccess.h"
 #include "support/MockPainter.h"
 
 namespace orbilon {
@@ -38,9 +39,9 @@ struct EyeBodyTest : testing::Test {
     }
 
     void expectCells(const std::vector<double>& expected) {
-        ASSERT_EQ(eye.sensors.size(), expected.size());
+        ASSERT_EQ(eye.sensors().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_NEAR(eye.sensors[i], expected[i], 1e-12) << "cell " << i;
+            EXPECT_NEAR(eye.sensors()[i], expected[i], 1e-12) << "cell " << i;
         }
     }
 };
@@ -78,7 +79,7 @@ TEST_F(EyeBodyTest, DiscsSeenInOneCellAddUpAndSaturate) {
     auto big = discAhead(5 * degree);
     eye.collideWithDisc(*big, nullptr);
     expectCells({0, 0, 0, 1, 0, 0, 0});
-    EXPECT_EQ(eye.sensors[3], 1.0);
+    EXPECT_EQ(eye.sensors()[3], 1.0);
     eye.clearContacts();
     expectCells({0, 0, 0, 0, 0, 0, 0});
 }
@@ -109,7 +110,7 @@ TEST_F(EyeBodyTest, NeverSeesItsOwnParent) {
     CapsuleBody capsule(0.3, 0.1, 0.0, 0.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
     EyeBody capsuleEye(&capsule, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
     EXPECT_FALSE(capsuleEye.collideWithCapsule(capsule, nullptr));
-    for (double v : capsuleEye.sensors) EXPECT_EQ(v, 0.0);
+    for (double v : capsuleEye.sensors()) EXPECT_EQ(v, 0.0);
 }
 
 TEST_F(EyeBodyTest, ACapsuleAcrossTheViewCoversBothEndsAndTheirCaps) {
@@ -148,7 +149,7 @@ TEST_F(EyeBodyTest, AnEyeInsideWhatItSeesIsBlocked) {
     eye.clearContacts();
     DiscBody onTop(0.5, 0.0, 0.0, "", 0, 0.0, 0.5, blackColour, transparentColour);
     eye.collideWithDisc(onTop, nullptr);
-    for (double v : eye.sensors) {
+    for (double v : eye.sensors()) {
         EXPECT_TRUE(std::isfinite(v));
         EXPECT_GE(v, 0.0);
         EXPECT_LE(v, 1.0);
@@ -232,7 +233,7 @@ TEST_F(EyeBodyTest, DispatchSightsDiscsAndCapsulesButNeverMakesContacts) {
     EXPECT_FALSE(floor.collide(eye, &list));
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(eye.hasContactPoints());
-    EXPECT_GT(eye.sensors[3], 10.0 / 15);
+    EXPECT_GT(eye.sensors()[3], 10.0 / 15);
 }
 
 TEST_F(EyeBodyTest, TwoEyesPairedReportNoContact) {
@@ -255,8 +256,8 @@ TEST_F(EyeBodyTest, CannotBePicked) {
 
 TEST_F(EyeBodyTest, DrawsOneRayPerCellThenTheCellBoundaries) {
     parentDisc.position = Vector2(1.0, 1.0);
-    eye.sensors[3] = 1.0;   // the middle cell looks straight up
-    eye.sensors[0] = 0.25;
+    BodyTestAccess::setSensor(eye, 3, 1.0);   // the middle cell looks straight up
+    BodyTestAccess::setSensor(eye, 0, 0.25);
     testing::NiceMock<MockPainter> painter;
     std::vector<std::vector<float>> lines;
     std::vector<Colour> pens;
@@ -399,7 +400,7 @@ TEST(EyeBodyMarkingTest, MarksAsTheCellByCellWalk) {
             }
             reference.mark(a, b);
             eye.markInterval(a, b);
-            ASSERT_EQ(eye.sensors, reference.cells) << "round " << round << " from " << a << " to " << b;
+            ASSERT_EQ(eye.sensors(), reference.cells) << "round " << round << " from " << a << " to " << b;
         }
     }
 }
@@ -465,9 +466,9 @@ TEST(EyeBodyRejectionTest, PassingOverChangesNoCell) {
                 reference.see(disc, e, base);
                 eye.collideWithDisc(const_cast<DiscBody&>(disc), nullptr);
             }
-            ASSERT_EQ(eye.sensors, reference.cells) << "round " << round << " body " << i;
+            ASSERT_EQ(eye.sensors(), reference.cells) << "round " << round << " body " << i;
         }
-        EXPECT_THAT(eye.sensors, testing::Each(1.0)) << "round " << round;
+        EXPECT_THAT(eye.sensors(), testing::Each(1.0)) << "round " << round;
     }
 }
 
@@ -480,13 +481,13 @@ TEST(EyeBodyRejectionTest, RestoredCellsAreSeenAsTheyAre) {
     eye.saveState(saved);
     DiscBody wall(0.5, 0.0, 0.6, "", 0, 0.0, 0.5, blackColour, transparentColour);
     eye.collideWithDisc(wall, nullptr);
-    ASSERT_THAT(eye.sensors, testing::Each(1.0));
+    ASSERT_THAT(eye.sensors(), testing::Each(1.0));
     // Back to empty cells: a small disc straight ahead is seen again.
     eye.restoreState(saved);
     DiscBody ahead(0.05, 0.0, 2.0, "", 0, 0.0, 0.5, blackColour, transparentColour);
     eye.collideWithDisc(ahead, nullptr);
-    EXPECT_GT(eye.sensors[3], 0.0);
-    EXPECT_EQ(eye.sensors[0], 0.0);
+    EXPECT_GT(eye.sensors()[3], 0.0);
+    EXPECT_EQ(eye.sensors()[0], 0.0);
 }
 
 }  // namespace orbilon

@@ -38,7 +38,7 @@ TEST_P(PushIntoWall, DiscStopsAtTheWall) {
     const double push = GetParam();
     BoxWorld world;
     DiscBody* d = world.addDisc(0.1, 3.0, 2.0);
-    const double travelPerStep = push / d->mass * 0.02;
+    const double travelPerStep = push / d->mass() * 0.02;
     double deepest = -1.0;
     for (int i = 0; i < 1000; ++i) {
         d->force = Vector2(push, 0.0);
@@ -163,8 +163,8 @@ TEST(WorldBehaviour, RandomDiscsUnderRandomForcesAndDragsStayInside) {
             pointer += toWaypoint * (0.02 / toWaypoint.length());
             world.setMousePosition(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
             for (DiscBody* d : world.discs) {
-                d->force = Vector2(within(-1, 1), within(-1, 1)) * d->mass;
-                d->torque = within(-1, 1) * d->inertia;
+                d->force = Vector2(within(-1, 1), within(-1, 1)) * d->mass();
+                d->torque = within(-1, 1) * d->inertia();
             }
             world.step();
             mostContacts = std::max(mostContacts, world.contacts().size());

@@ -118,23 +118,25 @@ TEST(BroadPhase, SortIsStableAndNewBodiesWaitAtTheEnd) {
     std::vector<std::string> log;
     World world;
     world.addBody(std::make_unique<ProbeBody>("a", log, Vector2(1, 1), Vector2(2, 2)));
-    Body* b = world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(0, 0), Vector2(1, 1)));
+    auto* b = static_cast<ProbeBody*>(
+        world.addBody(std::make_unique<ProbeBody>("b", log, Vector2(0, 0), Vector2(1, 1))));
     world.addBody(std::make_unique<ProbeBody>("c", log, Vector2(1, 1), Vector2(2, 2)));
     log.clear();
     world.findContacts();
     EXPECT_THAT(sweepOrder(log), ElementsAre("b", "a", "c"));
     // Now b ties with a and c: the order found so far stands.
-    b->boxMin = Vector2(1, 1);
+    b->setBox(Vector2(1, 1), b->boxMax());
     world.findContacts();
     EXPECT_THAT(sweepOrder(log), ElementsAre("b", "a", "c"));
 
     // A new body joins at the end and finds its place in the next sweep.
-    Body* d = world.addBody(std::make_unique<ProbeBody>("d", log, Vector2(-1, -1), Vector2(0, 0)));
+    auto* d = static_cast<ProbeBody*>(
+        world.addBody(std::make_unique<ProbeBody>("d", log, Vector2(-1, -1), Vector2(0, 0))));
     log.clear();
     world.findContacts();
     EXPECT_THAT(sweepOrder(log), ElementsAre("d", "b", "a", "c"));
     // Pairs still go in the order the bodies were added.
-    d->boxMax = Vector2(1, 1);
+    d->setBox(d->boxMin(), Vector2(1, 1));
     world.findContacts();
     EXPECT_THAT(collisions(log), ElementsAre("a collide b", "a collide c", "a collide d",
                                              "b collide c", "b collide d", "c collide d"));
@@ -143,17 +145,16 @@ TEST(BroadPhase, SortIsStableAndNewBodiesWaitAtTheEnd) {
 TEST(BroadPhase, ListsFollowMovingBodies) {
     std::vector<std::string> log;
     World world;
-    std::vector<Body*> bodies;
+    std::vector<ProbeBody*> bodies;
     for (int i = 0; i < 6; ++i) {
         const double x = i * 1.5;
-        bodies.push_back(world.addBody(std::make_unique<ProbeBody>(
-            std::string(1, static_cast<char>('a' + i)), log, Vector2(x, 0), Vector2(x + 1, 1))));
+        bodies.push_back(static_cast<ProbeBody*>(world.addBody(std::make_unique<ProbeBody>(
+            std::string(1, static_cast<char>('a' + i)), log, Vector2(x, 0), Vector2(x + 1, 1)))));
     }
     // Reverse the row: every body now starts where its mirror did.
     for (int i = 0; i < 6; ++i) {
         const double x = (5 - i) * 1.5;
-        bodies[i]->boxMin = Vector2(x, 10 - i);
-        bodies[i]->boxMax = Vector2(x + 1, 11 - i);
+        bodies[i]->setBox(Vector2(x, 10 - i), Vector2(x + 1, 11 - i));
     }
     log.clear();
     world.findContacts();
@@ -161,8 +162,7 @@ TEST(BroadPhase, ListsFollowMovingBodies) {
     EXPECT_THAT(sweepOrder(log), ElementsAre("f", "e", "d", "c", "b", "a"));
     // Back in a row along y, overlapping neighbours: each pair is found again.
     for (int i = 0; i < 6; ++i) {
-        bodies[i]->boxMin = Vector2(0, i);
-        bodies[i]->boxMax = Vector2(1, i + 1);
+        bodies[i]->setBox(Vector2(0, i), Vector2(1, i + 1));
     }
     world.findContacts();
     EXPECT_THAT(collisions(log), ElementsAre("a collide b", "b collide c", "c collide d",

@@ -104,7 +104,7 @@ TEST(WorldMouse, StepAppliesTheSpringOnlyWhileGrabbing) {
     world.leftButtonDown(1.0f, 1.0f);
     world.setMousePosition(2.0f, 1.0f);
     world.step();
-    EXPECT_NEAR(d->velocity.x, 5.0 * 1.0 / d->mass, 1e-12);
+    EXPECT_NEAR(d->velocity.x, 5.0 * 1.0 / d->mass(), 1e-12);
     EXPECT_EQ(d->velocity.y, 0.0);
     world.leftButtonUp(2.0f, 1.0f);
     world.step();

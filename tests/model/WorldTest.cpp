@@ -122,11 +122,11 @@ TEST(World, VelocityComesFromThisStepsForceOnly) {
     EXPECT_EQ(d->angularVelocity, 0.0);
     EXPECT_EQ(d->position, Vector2(3.0, 2.0));
 
-    d->force = Vector2(d->mass, 0.0);  // unit velocity
+    d->force = Vector2(d->mass(), 0.0);  // unit velocity
     world.step();
     EXPECT_EQ(d->velocity, Vector2(1.0, 0.0));
     EXPECT_EQ(d->position, Vector2(3.0 + 1.0 * 0.02, 2.0));
-    EXPECT_EQ(d->previousPosition, Vector2(3.0, 2.0));
+    EXPECT_EQ(d->previousPosition(), Vector2(3.0, 2.0));
     EXPECT_EQ(d->force, Vector2(0.0, 0.0));
 }
 

@@ -94,8 +94,8 @@ TEST(AgentTest, BuildsTwoDiscsWithEyesOnTheAxis) {
     Agent agent(2.5, 1.5, 0.0, 0.6, discRadius, nullptr);
     EXPECT_EQ(agent.name, "Orbilon");
     EXPECT_EQ(agent.sensorCount, 0);
-    EXPECT_EQ(agent.boxMin, Vector2(-1e7, -1e7));
-    EXPECT_EQ(agent.boxMax, Vector2(1e7, 1e7));
+    EXPECT_EQ(agent.boxMin(), Vector2(-1e7, -1e7));
+    EXPECT_EQ(agent.boxMax(), Vector2(1e7, 1e7));
     EXPECT_EQ(Agent::springStiffness, 3.1249999999999996);
 
     EXPECT_EQ(agent.leftDisc().name, "left body");
@@ -105,8 +105,8 @@ TEST(AgentTest, BuildsTwoDiscsWithEyesOnTheAxis) {
     EXPECT_EQ(agent.leftDisc().sensorCount, 8);
     EXPECT_EQ(agent.leftDisc().cellOffset, 2.748893571891069);
     EXPECT_EQ(agent.rightDisc().cellOffset, 0.39269908169872414);
-    EXPECT_EQ(agent.leftEye().parent, &agent.leftDisc());
-    EXPECT_EQ(agent.rightEye().parent, &agent.rightDisc());
+    EXPECT_EQ(agent.leftEye().parent(), &agent.leftDisc());
+    EXPECT_EQ(agent.rightEye().parent(), &agent.rightDisc());
     EXPECT_EQ(agent.rightEye().sensorCount, 7);
     EXPECT_EQ(agent.restLength(), 0.8);
     EXPECT_EQ(agent.lengthCommand(), 1.0);
@@ -124,7 +124,7 @@ TEST(AgentTest, BuildsTwoDiscsWithEyesOnTheAxis) {
 TEST(AgentTest, FirstStepSpringPushesTheDiscsApartWithNoDrive) {
     AgentWorld scene(idle);
     Agent& agent = *scene.agent;
-    const double mass = agent.leftDisc().mass;
+    const double mass = agent.leftDisc().mass();
     scene.world.step();
 
     const double t = (0.6 - 0.8) * 3.1249999999999996;
@@ -156,7 +156,7 @@ TEST(AgentTest, EqualForwardDrivesMoveStraightAheadAndOppositeDrivesTurnLeft) {
         const Vector2 start = agent.position;
         scene.world.step();
 
-        const double speed = 0.5 / agent.leftDisc().mass;
+        const double speed = 0.5 / agent.leftDisc().mass();
         EXPECT_EQ(agent.motorForce(0), Vector2(-0.0, c.leftDrive));
         EXPECT_EQ(agent.motorForce(1), Vector2(-0.0, c.rightDrive));
         EXPECT_DOUBLE_EQ(agent.rightDisc().position.y, 1.5 + speed * dt);
@@ -192,7 +192,7 @@ TEST(AgentTest, KeepsTurningCounterClockwiseAroundItsMidpoint) {
 TEST(AgentTest, ForwardPushIsSplitIntoTwoNonNegativeInputs) {
     Agent agent = makeAgent(idle);
     auto& controller = static_cast<RecordingController&>(agent.decisionMaker());
-    const double mass = agent.leftDisc().mass;
+    const double mass = agent.leftDisc().mass();
     struct Case {
         double push;
         float forwardInput, backwardInput;
@@ -285,7 +285,7 @@ TEST(AgentTest, TouchOnAKnownSideLightsThatDiscsTouchCell) {
         scene.agent->clearContacts();
         for (DiscBody* d : {&scene.agent->leftDisc(), &scene.agent->rightDisc()}) {
             EXPECT_FALSE(d->hasContactPoints());
-            for (double cell : d->sensors) EXPECT_EQ(cell, 0.0);
+            for (double cell : d->sensors()) EXPECT_EQ(cell, 0.0);
         }
     }
 }
@@ -447,8 +447,8 @@ TEST(AgentTest, PairsMeetTheDiscsAndEyesAsIfHandedToEachInTurn) {
         }
         ASSERT_EQ(touched, partsTouched) << "body " << i;
         ASSERT_EQ(viaAgent.size(), viaParts.size()) << "body " << i;
-        ASSERT_EQ(agent.leftEye().sensors, parts.leftEye().sensors) << "body " << i;
-        ASSERT_EQ(agent.rightEye().sensors, parts.rightEye().sensors) << "body " << i;
+        ASSERT_EQ(agent.leftEye().sensors(), parts.leftEye().sensors()) << "body " << i;
+        ASSERT_EQ(agent.rightEye().sensors(), parts.rightEye().sensors()) << "body " << i;
     }
     ASSERT_GT(viaAgent.size(), 10u);
     // The same points in the same order: the agent's discs stand for the
@@ -490,9 +490,9 @@ TEST(AgentTest, TwoAgentsMeetPartByPart) {
     const Body* owners[] = {list[0].first.owner, list[0].second.owner};
     EXPECT_THAT(owners, testing::UnorderedElementsAre(&a.rightDisc(), &b.leftDisc()));
     // Everyone looks along +y: only a's right eye has b's discs in its field.
-    EXPECT_THAT(a.rightEye().sensors, testing::Contains(testing::Gt(0.0)));
+    EXPECT_THAT(a.rightEye().sensors(), testing::Contains(testing::Gt(0.0)));
     for (EyeBody* eye : {&a.leftEye(), &b.leftEye(), &b.rightEye()})
-        EXPECT_THAT(eye->sensors, testing::Each(0.0));
+        EXPECT_THAT(eye->sensors(), testing::Each(0.0));
 }
 
 }  // namespace orbilon

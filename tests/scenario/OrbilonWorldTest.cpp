@@ -78,7 +78,7 @@ TEST(OrbilonWorldTest, SceneNumbersAreSinglePrecisionLiteralsWidened) {
         DiscBody& disc = freeDisc(world, i);
         EXPECT_EQ(disc.radius, discs[i].radius);
         EXPECT_EQ(disc.position, Vector2(discs[i].x, discs[i].y));
-        EXPECT_EQ(disc.mass, discs[i].radius * discs[i].radius * 20.0 * pi);
+        EXPECT_EQ(disc.mass(), discs[i].radius * discs[i].radius * 20.0 * pi);
         EXPECT_EQ(disc.sensorCount, 0);
         EXPECT_EQ(disc.sensorScale, 0.5);
     }

@@ -6,9 +6,14 @@
 
 namespace orbilon {
 
-// What a test of the broad phase sets by hand that a world otherwise sets.
+// What tests set by hand that a world or the body itself otherwise sets: a
+// body's place in the broad phase's order, a sensor cell to draw, a parent.
 struct BodyTestAccess {
     static void setWorldIndex(Body& body, std::size_t index) { body.indexInWorld = index; }
+    static void setSensor(Body& body, std::size_t cell, double value) {
+        body.sensorCells[cell] = value;
+    }
+    static void setParent(Body& body, Body* parent) { body.parentBody = parent; }
 };
 
 }  // namespace orbilon

@@ -10,8 +10,12 @@ ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Ve
     : Body(name, 0, 1.0, blackColour, transparentColour), log(log_) {
     computeMass(bodyDensity);
     computeInertia();
-    boxMin = boxMin_;
-    boxMax = boxMax_;
+    setBox(boxMin_, boxMax_);
+}
+
+void ProbeBody::setBox(const Vector2& low, const Vector2& high) {
+    minCorner = low;
+    maxCorner = high;
 }
 
 ProbeBody::~ProbeBody() { log.push_back(name + " destroyed"); }

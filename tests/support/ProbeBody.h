@@ -25,6 +25,7 @@ public:
     void collideInternal(ContactList& list) override;
     void clearContacts() override;
     void integrate(double dt) override;
+    void setBox(const Vector2& low, const Vector2& high);
 
     std::vector<std::string>& log;
     bool wasListedWhenAttached = false;  // already the world's last body in attachToWorld

@@ -25,7 +25,7 @@ void StateHash::add(const Body& body) {
     add(body.velocity.x);
     add(body.velocity.y);
     add(body.angularVelocity);
-    for (double cell : body.sensors) add(cell);
+    for (double cell : body.sensors()) add(cell);
 }
 
 void StateHash::add(const World& world) {
@@ -46,7 +46,7 @@ void StateHash::addEyes(const World& world) {
         const auto* agent = dynamic_cast<const Agent*>(body.get());
         if (agent == nullptr) continue;
         for (const EyeBody* eye : {&agent->leftEye(), &agent->rightEye()}) {
-            for (double cell : eye->sensors) add(cell);
+            for (double cell : eye->sensors()) add(cell);
         }
     }
 }

@@ -1,7 +1,5 @@
 #include <orbilon/app/DcPainter.h>
 
-#include <cmath>
-
 #include <wx/brush.h>
 #include <wx/dc.h>
 #include <wx/pen.h>

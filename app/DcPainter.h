@@ -1,8 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
 
 #include <orbilon/draw/Painter.h>
+#include <orbilon/draw/ShapeGeometry.h>
 
 class wxDC;
 class wxStatusBar;
@@ -33,6 +37,15 @@ public:
 
     wxDC* dc;
     wxStatusBar* statusBar;
+
+private:
+    void drawArrow(const ShapeGeometry::Arrow& arrow);
+    void drawSegment(const ShapeGeometry::Segment& segment);
+
+    // Reused from shape to shape.
+    std::vector<ShapeGeometry::Point> outline;
+    std::vector<wxPoint> devicePoints;
+    std::vector<ShapeGeometry::Segment> segments;
 };
 
 }  // namespace orbilon

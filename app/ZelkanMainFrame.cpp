@@ -318,7 +318,7 @@ void ZelkanMainFrame::renderScene(wxDC& dc) {
 void ZelkanMainFrame::layOutPicture() {
     onScreen = false;
     const wxSize client = GetClientSize();
-    const int panel = sensesShown ? SensesPanel::width : 0;
+    const int panel = sensesShown ? SensesPanel::widthIn(std::max(1, client.x)) : 0;
     const int width = std::max(1, client.x);
     const int height = std::max(1, client.y);
     layout = PictureLayout::fit(std::max(1, width - panel), height, pictureWidth, pictureHeight,
@@ -422,8 +422,8 @@ void ZelkanMainFrame::drawDragLine(wxDC& dc) {
 }
 
 void ZelkanMainFrame::drawSenses(wxDC& dc) {
-    const wxRect area(picture.GetWidth() - SensesPanel::width, 0, SensesPanel::width,
-                      picture.GetHeight());
+    const int panel = SensesPanel::widthIn(picture.GetWidth());
+    const wxRect area(picture.GetWidth() - panel, 0, panel, picture.GetHeight());
     SensesPanel::draw(dc, area, shown.inputs, shown.outputs);
 }
 
@@ -565,7 +565,7 @@ void ZelkanMainFrame::onToggleView(wxCommandEvent& event) {
     }
     // The window widens to hold the panel, and narrows again without it.
     const wxSize client = GetClientSize();
-    SetClientSize(client.x + (on ? SensesPanel::width : -SensesPanel::width), client.y);
+    SetClientSize(client.x + (on ? SensesPanel::width : -SensesPanel::widthIn(client.x)), client.y);
     SimulationLockGuard lock(simulationThread.simulationLock);
     layOutPicture();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <orbilon/draw/Painter.h>
+#include <orbilon/draw/ShapeGeometry.h>
 
 typedef struct _cairo cairo_t;
 
@@ -42,6 +43,8 @@ public:
 private:
     // A device line between pixel positions, as the toolkit strokes it.
     void deviceLine(int x1, int y1, int x2, int y2);
+    void deviceLine(const ShapeGeometry::Segment& segment);
+    void drawArrow(const ShapeGeometry::Arrow& arrow);
     // Fills the current path with the brush, then outlines it with the pen.
     void fillAndStroke();
     // Half a pixel while the pen shows, else 0.
@@ -52,6 +55,9 @@ private:
     Colour pen;
     Colour brush;
     std::vector<std::string> statusTexts;
+    // Reused from shape to shape.
+    std::vector<ShapeGeometry::Point> outline;
+    std::vector<ShapeGeometry::Segment> segments;
 };
 
 }  // namespace orbilon

@@ -185,4 +185,60 @@ TEST(CairoPictureMatch, EveryOperationLooksAsInTheWindow) {
     expectAlike(world, world, 0, "operations");
 }
 
+
+namespace {
+
+// One capsule, filled, without outline: lying along x, its far end's tip
+// at world (1.0, 0.5).
+class OneCapsule : public World {
+public:
+    void draw(Painter& p) override {
+        p.setPenColour(transparentColour);
+        p.setBrushColour(Colour("olive"));
+        p.drawCapsule(0.5f, 0.5f, 0.2f, 0.3f, 0.0f);
+    }
+};
+
+}  // namespace
+
+// Enlarged, both painters draw the capsule smooth: 3 pixels inside its tip
+// lies outside the classic polygon, whose flat end there is 6 pixels inside.
+TEST(CairoPictureMatch, EnlargedCapsuleIsSmoothInBothPictures) {
+    constexpr int side = 400;
+    constexpr float enlarged = 400.0f;
+    OneCapsule world;
+    wxBitmap bitmap(side, side, wxBITMAP_SCREEN_DEPTH);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        DcPainter painter(0, side, enlarged, nullptr);
+        painter.setDC(&dc);
+        dc.Clear();
+        world.draw(painter);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const std::vector<std::uint8_t> window(image.GetData(), image.GetData() + side * side * 3);
+    const std::vector<std::uint8_t> cairo = CairoPicture(side, side, enlarged).renderRgb(world);
+    const auto at = [](const std::vector<std::uint8_t>& rgb, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * side + x) * 3;
+        return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    const Rgb olive = rgbOf(Colour("olive"));
+    const Rgb white{255, 255, 255};
+    std::size_t apart = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const Rgb p = at(window, x, y);
+            const Rgb q = at(cairo, x, y);
+            if (std::abs(p.r - q.r) > 48 || std::abs(p.g - q.g) > 48 || std::abs(p.b - q.b) > 48) ++apart;
+        }
+    }
+    EXPECT_LE(apart, static_cast<std::size_t>(side * side / 100));
+    for (const auto* picture : {&window, &cairo}) {
+        EXPECT_EQ(at(*picture, 397, 200), olive);
+        EXPECT_EQ(at(*picture, 200, 200), olive);
+        EXPECT_EQ(at(*picture, 200, 50), white);
+    }
+}
+
 }  // namespace orbilon

@@ -9,6 +9,7 @@
 
 #include "RecordingDC.h"
 #include <orbilon/app/DcPainter.h>
+#include <orbilon/draw/ShapeGeometry.h>
 
 namespace orbilon {
 
@@ -75,6 +76,22 @@ TEST_F(DcPainterTest, CapsuleIsTwelvePointPolygonWithEndsJustBelowPixelBoundary)
                                   wxPoint(359, 196), wxPoint(355, 191), wxPoint(350, 189),
                                   wxPoint(250, 189), wxPoint(244, 191), wxPoint(240, 196),
                                   wxPoint(240, 203), wxPoint(244, 208), wxPoint(250, 210)}));
+}
+
+TEST_F(DcPainterTest, EnlargedCapsuleIsTheSharedSmoothOutline) {
+    painter.setTransform(0.0f, 1200.0f, 300.0f);
+    painter.drawCapsule(3, 2, 0.5f, 0.1f, 0.4f);
+    std::vector<ShapeGeometry::Point> expected;
+    ShapeGeometry::capsule(painter, 3, 2, 0.5f, 0.1f, 0.4f, expected);
+    ASSERT_GT(expected.size(), 12u);
+    ASSERT_EQ(dc.records().size(), 1u);
+    const DcRecord& polygon = dc.records()[0];
+    EXPECT_THAT(polygon.args, ElementsAre(static_cast<int>(expected.size()), 0, 0));
+    EXPECT_EQ(polygon.fillMode, wxODDEVEN_RULE);
+    ASSERT_EQ(polygon.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(polygon.points[i], wxPoint(expected[i].x, expected[i].y)) << i;
+    }
 }
 
 TEST_F(DcPainterTest, ArrowBarbsAreShortOrHalfTheArrow) {

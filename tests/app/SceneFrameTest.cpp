@@ -360,6 +360,44 @@ TEST_F(SceneFrameTest, TheSensesPanelShowsTheAgentsInputsAndOutputs) {
     ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(600, 405); }));
 }
 
+// In a small window the panel narrows: the picture keeps three fifths of
+// the width and every row of the panel is drawn in the rest. Turned off, the
+// window gives back the panel's width.
+TEST_F(SceneFrameTest, InASmallWindowTheSensesPanelNarrowsBesideThePicture) {
+    start();
+    command(117, true);
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(600 + SensesPanel::width, 405); }));
+    const auto sized = [&](int width, int height) {
+        SimulationLockGuard lock(frame->simulationThread.simulationLock);
+        return frame->GetClientSize() == wxSize(width, height) &&
+               frame->picture.GetSize() == wxSize(width, height);
+    };
+    frame->SetClientSize(400, 205);
+    ASSERT_TRUE(pumpUntil([&] { return sized(400, 205); }));
+    const int panel = SensesPanel::widthIn(400);
+    EXPECT_EQ(panel, 160);
+    EXPECT_EQ(frame->pictureLayout().width, 240);
+    EXPECT_LE(frame->pictureLayout().left + frame->pictureLayout().width, 400 - panel);
+    waitForRedraw();
+    const wxImage shown = shownPicture();
+    const wxRect area(400 - panel, 0, panel, 205);
+    // The bottom edge of each row's last slot is drawn: darker than the
+    // panel's background.
+    for (std::size_t row = 0; row < SensesPanel::rows().size(); ++row) {
+        ASSERT_TRUE(SensesPanel::rowShown(area, row)) << row;
+        const wxRect last = SensesPanel::barSlot(area, row, SensesPanel::rows()[row].count - 1);
+        ASSERT_TRUE(area.Contains(last)) << row;
+        const int x = last.x + last.width / 2;
+        const int y = last.y + last.height;
+        EXPECT_LT(shown.GetGreen(x, y), 240) << row;
+    }
+
+    frame->SetClientSize(560, 305);
+    ASSERT_TRUE(pumpUntil([&] { return sized(560, 305); }));
+    command(117, false);
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(560 - SensesPanel::widthIn(560), 305); }));
+}
+
 // The eyes' rays end beyond the walls; around the box only the margin shows.
 TEST_F(SceneFrameTest, NothingOfTheWorldIsDrawnOutsideTheBox) {
     start();

@@ -11,7 +11,7 @@ set(ORBILON_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orbilon)
 # the broad phase, text helpers) is internal and is not installed.
 set(ORBILON_PUBLIC_HEADERS
   math/Vector2.h
-  draw/Colour.h draw/Drawable.h draw/Painter.h draw/RecordingPainter.h
+  draw/Colour.h draw/Drawable.h draw/Painter.h draw/RecordingPainter.h draw/ShapeGeometry.h
   model/Body.h model/BorderBody.h model/CapsuleBody.h model/DiscBody.h model/EyeBody.h
   model/ModelConstants.h model/SimulationWorld.h model/StateBuffer.h model/World.h
   scenario/Agent.h scenario/ClassicRandom.h scenario/Controller.h scenario/ExternalController.h

@@ -139,7 +139,6 @@ void World::findContacts() {
 }
 
 const ContactList& World::contacts() const { return pipeline->contactList; }
-const ContactSolver& World::contactSolver() const { return pipeline->solver; }
 
 // ---- the grab ----
 

@@ -13,7 +13,6 @@ namespace orbilon {
 
 class Body;
 class ContactList;
-class ContactSolver;
 
 // The rigid-body world: owns the bodies and the contact solver, advances time
 // in fixed steps (broad phase, pair tests, solver) and lets a spring drag a
@@ -86,9 +85,9 @@ public:
         double force;
     };
     std::vector<ContactView> contactViews() const;
-    // The last step's contact pairs and the solver that found their forces.
+    // The last step's contact pairs (an internal type: for the library's
+    // own tests and tools).
     const ContactList& contacts() const;
-    const ContactSolver& contactSolver() const;
 
 private:
     // The contact pipeline's storage, kept out of this header.

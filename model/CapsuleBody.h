@@ -42,12 +42,12 @@ public:
                          int& cell2) const;
     int capSensorCell(const Vector2& direction, int end) const;
 
-    double halfLength;
-    double radius;
+    const double halfLength;
+    const double radius;
     double cosAngle = 1.0;
     double sinAngle = 0.0;
-    int sideSensors;
-    int capSensors;
+    const int sideSensors;
+    const int capSensors;
 
 private:
     double across(const Vector2& direction) const;

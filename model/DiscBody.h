@@ -32,7 +32,7 @@ public:
     // the disc has no cells.
     int cellFor(const Vector2& rimVector) const;
 
-    double radius;
+    const double radius;
     double cellOffset;  // where cell 0 starts, relative to `angle`
 
 private:

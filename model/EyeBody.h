@@ -61,9 +61,9 @@ public:
         if (markCells(a, b)) findFullCells();
     }
 
-    double fieldOfView;
-    double halfField;
-    double cellWidth;
+    const double fieldOfView;
+    const double halfField;
+    const double cellWidth;
     double fieldEnd;  // the largest cell end: an interval starting there marks nothing
 
 private:

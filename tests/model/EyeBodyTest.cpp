@@ -103,9 +103,11 @@ TEST_F(EyeBodyTest, SeesDiscsByBearingFromItsParentsAngle) {
 }
 
 TEST_F(EyeBodyTest, NeverSeesItsOwnParent) {
-    parentDisc.radius = 0.5;
-    EXPECT_FALSE(eye.collideWithDisc(parentDisc, nullptr));
-    expectCells({0, 0, 0, 0, 0, 0, 0});
+    // A parent large enough to fill the view, were it seen.
+    DiscBody large(0.5, 0.0, 0.0, "left body", 8, 0.0, 0.1, blackColour, transparentColour);
+    EyeBody largeEye(&large, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");
+    EXPECT_FALSE(largeEye.collideWithDisc(large, nullptr));
+    for (double v : largeEye.sensors()) EXPECT_EQ(v, 0.0);
 
     CapsuleBody capsule(0.3, 0.1, 0.0, 0.0, 0.0, "", 0, 0, 0.5, blackColour, whiteColour);
     EyeBody capsuleEye(&capsule, 0.0, 0.0, pi / 2, 1.832595714594046, 7, "");

@@ -141,10 +141,10 @@ protected:
     // What the window shows: the whole picture below the tool bar.
     wxImage shownPicture() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        wxBitmap copy(frame->picture.GetWidth(), frame->picture.GetHeight(), 24);
+        wxBitmap copy(frame->scenePicture().picture.GetWidth(), frame->scenePicture().picture.GetHeight(), 24);
         {
             wxMemoryDC dc(copy);
-            dc.Blit(0, 0, copy.GetWidth(), copy.GetHeight(), &frame->pictureDC, 0, 0);
+            dc.Blit(0, 0, copy.GetWidth(), copy.GetHeight(), &frame->scenePicture().pictureDC, 0, 0);
         }
         return copy.ConvertToImage();
     }

@@ -196,8 +196,8 @@ TEST_F(ZelkanMainFrameTest, ClientAreaHoldsThePictureBelowTheToolBar) {
     ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(600, 405); }, 5000));
     // The picture covers the client area; the world's 600 x 400 at 100
     // pixels per unit sit in its top-left corner, as they always did.
-    EXPECT_EQ(frame->picture.GetWidth(), 600);
-    EXPECT_EQ(frame->picture.GetHeight(), 405);
+    EXPECT_EQ(frame->scenePicture().picture.GetWidth(), 600);
+    EXPECT_EQ(frame->scenePicture().picture.GetHeight(), 405);
     const PictureLayout layout = frame->pictureLayout();
     EXPECT_EQ(layout.left, 0);
     EXPECT_EQ(layout.top, 0);
@@ -472,7 +472,7 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             [&] {
                 SimulationLockGuard lock(frame->simulationThread.simulationLock);
                 return frame->GetClientSize() == wxSize(c.width, c.height) &&
-                       frame->picture.GetSize() == wxSize(c.width, c.height) &&
+                       frame->scenePicture().picture.GetSize() == wxSize(c.width, c.height) &&
                        frame->pictureLayout().width == fitted.width &&
                        frame->pictureLayout().top == fitted.top;
             },
@@ -499,7 +499,7 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             SimulationLockGuard lock(frame->simulationThread.simulationLock);
             wxBitmap copy(c.width, c.height, 24);
             wxMemoryDC dc(copy);
-            dc.Blit(0, 0, c.width, c.height, &frame->pictureDC, 0, 0);
+            dc.Blit(0, 0, c.width, c.height, &frame->scenePicture().pictureDC, 0, 0);
             dc.SelectObject(wxNullBitmap);
             image = copy.ConvertToImage();
         }

@@ -120,7 +120,7 @@ TEST_F(CaptureCommand, ConvertedMetafileMatchesTheWindowsPicture) {
     wxImage window;
     {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        window = frame->picture.ConvertToImage();
+        window = frame->scenePicture().picture.ConvertToImage();
     }
     // The world's picture, without the margin below it.
     window = window.GetSubImage(wxRect(0, 0, 600, 400));

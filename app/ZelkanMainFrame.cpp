@@ -118,6 +118,13 @@ void ZelkanMainFrame::startSimulation() {
 
 void ZelkanMainFrame::redraw() { view.redraw(); }
 
+void ZelkanMainFrame::redrawLater(std::function<void()> done) {
+    CallAfter([this, done = std::move(done)] {
+        redraw();
+        done();
+    });
+}
+
 void ZelkanMainFrame::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     view.show(dc);

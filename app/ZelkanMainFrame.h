@@ -8,6 +8,7 @@
 #include <orbilon/app/CommandMenus.h>
 #include <orbilon/app/PictureExport.h>
 #include <orbilon/app/PictureLayout.h>
+#include <orbilon/app/RedrawTarget.h>
 #include <orbilon/app/ScenePicture.h>
 #include <orbilon/app/SimulationThread.h>
 #include <orbilon/app/StatusReadouts.h>
@@ -19,7 +20,7 @@ class SimulationWorld;
 // The main window. It owns the simulation thread and wires the rooms of the
 // window together: the picture, the menus and keys, capture and export, and
 // the status bar.
-class ZelkanMainFrame : public wxFrame {
+class ZelkanMainFrame : public wxFrame, public RedrawTarget {
 public:
     // Makes a fresh world for a reset, called under the simulation lock; the
     // caller owns the world and lets the old one go.
@@ -36,6 +37,8 @@ public:
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
     void redraw();
+    // GTK draws and writes the status bar only on the GUI thread.
+    void redrawLater(std::function<void()> done) override;
 
     // Rebuilds the scene as at start; the speed and frame rate stay.
     void resetScene();

@@ -1,7 +1,6 @@
 #include <orbilon/app/ScenePicture.h>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include <wx/dcclient.h>
@@ -12,10 +11,8 @@
 #include <orbilon/app/KeepPenAndBrush.h>
 #include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/SimulationLock.h>
+#include <orbilon/app/SceneView.h>
 #include <orbilon/model/SimulationWorld.h>
-#include <orbilon/model/World.h>
-#include <orbilon/scenario/Agent.h>
-#include <orbilon/scenario/OrbilonWorld.h>
 
 namespace orbilon {
 
@@ -26,15 +23,6 @@ const wxColour marginColour(224, 224, 224);
 // Visible on white, distinct from the bodies.
 const wxColour dragColour(30, 100, 220);
 
-std::vector<ContactMarks::Mark> contactsOf(const SimulationWorld* world) {
-    std::vector<ContactMarks::Mark> marks;
-    const auto* rigid = dynamic_cast<const World*>(world);
-    if (rigid == nullptr) return marks;
-    for (const World::ContactView& contact : rigid->contactViews()) {
-        marks.push_back({contact.point, contact.normal, contact.force});
-    }
-    return marks;
-}
 }  // namespace
 
 ScenePicture::ScenePicture(wxWindow& window_, SimulationLock& lock_, int pictureWidth_,
@@ -42,6 +30,7 @@ ScenePicture::ScenePicture(wxWindow& window_, SimulationLock& lock_, int picture
     : window(window_),
       lock(lock_),
       world(nullptr),
+      sceneView(nullptr),
       pictureWidth(pictureWidth_),
       pictureHeight(pictureHeight_),
       pixelsPerUnit(pixelsPerUnit_),
@@ -64,6 +53,11 @@ void ScenePicture::start(wxStatusBar* statusBar) {
 }
 
 void ScenePicture::setWorld(SimulationWorld* world_) { world = world_; }
+
+void ScenePicture::setSceneView(const SceneView* view) {
+    SimulationLockGuard guard(lock);
+    sceneView = view;
+}
 
 void ScenePicture::layOut() {
     onScreen = false;
@@ -94,23 +88,20 @@ void ScenePicture::record() {
     fresh.step = world->stepCount;
     fresh.stepLength = world->timeStep();
     fresh.contacts.restart();
-    if (contactsShown) ContactMarks::draw(fresh.contacts, contactsOf(world));
+    if (contactsShown) drawContacts(fresh.contacts);
 
-    const auto* rigid = dynamic_cast<const World*>(world);
-    const std::optional<Vector2> held = rigid ? rigid->grabbedPoint() : std::nullopt;
+    const std::optional<Vector2> held = sceneView ? sceneView->grabbedPoint() : std::nullopt;
     fresh.dragging = held.has_value();
     fresh.dragFrom = held.value_or(Vector2(0.0, 0.0));
     fresh.dragTo = fresh.dragging ? Vector2(world->mouseX, world->mouseY) : Vector2(0.0, 0.0);
 
-    const auto* scene = dynamic_cast<const OrbilonWorld*>(world);
-    fresh.sensesKnown = sensesShown && scene != nullptr;
     fresh.inputs.clear();
     fresh.outputs.clear();
-    if (fresh.sensesKnown) {
-        const Controller& controller = scene->agent().decisionMaker();
-        fresh.inputs.assign(controller.inputs.begin(), controller.inputs.end());
-        fresh.outputs.assign(controller.outputs.begin(), controller.outputs.end());
-    }
+    fresh.sensesKnown = sensesShown && sceneView && sceneView->senses(fresh.inputs, fresh.outputs);
+}
+
+void ScenePicture::drawContacts(Painter& target) {
+    if (sceneView) ContactMarks::draw(target, sceneView->contacts());
 }
 
 void ScenePicture::paint() {
@@ -226,7 +217,7 @@ void ScenePicture::drawWorld(wxDC& dc, int height, float scale, bool withContact
     renderScene(dc);
     if (withContacts && contactsShown) {
         KeepPenAndBrush keep(dc);
-        ContactMarks::draw(*painter, contactsOf(world));
+        drawContacts(*painter);
     }
     // The context is about to go; leave the painter on the picture.
     painter->setDC(&pictureDC);

@@ -16,6 +16,8 @@ class wxWindow;
 namespace orbilon {
 
 class DcPainter;
+class Painter;
+class SceneView;
 class SimulationLock;
 class SimulationWorld;
 
@@ -34,6 +36,9 @@ public:
     bool started() const { return painter != nullptr; }
     // Callers hold the simulation lock.
     void setWorld(SimulationWorld* world);
+    // Where contacts, the held point and the senses come from; without one
+    // the views show nothing.
+    void setSceneView(const SceneView* view);
 
     // Takes the world down and puts it on the window, unless the window
     // already shows just that. True when the window got a new picture.
@@ -77,10 +82,12 @@ private:
     void drawDragLine(wxDC& dc);
     void drawSenses(wxDC& dc);
     void renderScene(wxDC& dc);
+    void drawContacts(Painter& target);
 
     wxWindow& window;
     SimulationLock& lock;
     SimulationWorld* world;
+    const SceneView* sceneView;
     // The world's picture at the window's opening size.
     const int pictureWidth;
     const int pictureHeight;

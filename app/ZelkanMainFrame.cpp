@@ -67,20 +67,20 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       pictureHeight(pictureHeight_),
       pixelsPerUnit(pixelsPerUnit_),
       status(*this),
-      view(*this, simulationThread.simulationLock, pictureWidth_, pictureHeight_, pixelsPerUnit_),
+      pictureView(*this, simulationThread.simulationLock, pictureWidth_, pictureHeight_, pixelsPerUnit_),
       menus(*this, simulationThread, status),
-      exporter(*this, view, simulationThread.simulationLock, status, pictureWidth_, pictureHeight_,
+      exporter(*this, pictureView, simulationThread.simulationLock, status, pictureWidth_, pictureHeight_,
                pixelsPerUnit_),
       simulationStarted(false),
       readoutTimer(this) {
     simulationThread.world = world;
-    view.setWorld(world);
+    pictureView.setWorld(world);
     SetIcon(zelkanIcon());
     SetBackgroundColour(*wxWHITE);
     status.build();
     createMenus();
     SetClientSize(pictureWidth, pictureHeight + pictureMargin);
-    view.resize();
+    pictureView.resize();
     // Nothing in the window takes the keyboard by itself (the tools do not),
     // and GTK then hands a key to no window at all: the arrows only move the
     // focus and never reach onKey. The client area takes it instead.
@@ -108,15 +108,17 @@ void ZelkanMainFrame::setWorldFactory(WorldFactory factory) {
     menus.offerReset(static_cast<bool>(worldFactory));
 }
 
+void ZelkanMainFrame::setSceneView(const SceneView* view) { pictureView.setSceneView(view); }
+
 void ZelkanMainFrame::startSimulation() {
-    view.start(GetStatusBar());
+    pictureView.start(GetStatusBar());
     simulationStarted = true;
     status.restart(0);
     readoutTimer.Start(readoutPeriod);
     simulationThread.Run();
 }
 
-void ZelkanMainFrame::redraw() { view.redraw(); }
+void ZelkanMainFrame::redraw() { pictureView.redraw(); }
 
 void ZelkanMainFrame::redrawLater(std::function<void()> done) {
     CallAfter([this, done = std::move(done)] {
@@ -127,27 +129,27 @@ void ZelkanMainFrame::redrawLater(std::function<void()> done) {
 
 void ZelkanMainFrame::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    view.show(dc);
+    pictureView.show(dc);
 }
 
 void ZelkanMainFrame::onSize(wxSizeEvent& event) {
-    view.resize();
+    pictureView.resize();
     event.Skip();
 }
 
 void ZelkanMainFrame::onMouseMotion(wxMouseEvent& event) {
-    if (event.LeftIsDown()) view.forwardMouse(event, &SimulationWorld::setMousePosition);
+    if (event.LeftIsDown()) pictureView.forwardMouse(event, &SimulationWorld::setMousePosition);
 }
 
-void ZelkanMainFrame::onLeftDown(wxMouseEvent& event) { view.forwardMouse(event, &SimulationWorld::leftButtonDown); }
+void ZelkanMainFrame::onLeftDown(wxMouseEvent& event) { pictureView.forwardMouse(event, &SimulationWorld::leftButtonDown); }
 
-void ZelkanMainFrame::onLeftUp(wxMouseEvent& event) { view.forwardMouse(event, &SimulationWorld::leftButtonUp); }
+void ZelkanMainFrame::onLeftUp(wxMouseEvent& event) { pictureView.forwardMouse(event, &SimulationWorld::leftButtonUp); }
 
 void ZelkanMainFrame::onRightDown(wxMouseEvent& event) {
-    view.forwardMouse(event, &SimulationWorld::rightButtonDown);
+    pictureView.forwardMouse(event, &SimulationWorld::rightButtonDown);
 }
 
-void ZelkanMainFrame::onRightUp(wxMouseEvent& event) { view.forwardMouse(event, &SimulationWorld::rightButtonUp); }
+void ZelkanMainFrame::onRightUp(wxMouseEvent& event) { pictureView.forwardMouse(event, &SimulationWorld::rightButtonUp); }
 
 void ZelkanMainFrame::onSpeed(wxCommandEvent& event) { menus.chooseSpeed(event.GetId()); }
 
@@ -155,9 +157,9 @@ void ZelkanMainFrame::onDisplay(wxCommandEvent& event) { menus.chooseFrameRate(e
 
 void ZelkanMainFrame::onToggleView(wxCommandEvent& event) {
     if (event.GetId() == idShowContacts) {
-        view.showContacts(event.IsChecked());
+        pictureView.showContacts(event.IsChecked());
     } else {
-        view.showSenses(event.IsChecked());
+        pictureView.showSenses(event.IsChecked());
     }
 }
 
@@ -177,11 +179,11 @@ void ZelkanMainFrame::resetScene() {
         SimulationLockGuard lock(simulationThread.simulationLock);
         world = worldFactory();
         simulationThread.world = world;
-        view.setWorld(world);
+        pictureView.setWorld(world);
     }
-    view.resize();
+    pictureView.resize();
     // Shown by the next redraw, even if the world then looks the same.
-    view.forgetShown();
+    pictureView.forgetShown();
     status.restart(0);
 }
 

@@ -15,6 +15,7 @@
 
 namespace orbilon {
 
+class SceneView;
 class SimulationWorld;
 
 // The main window. It owns the simulation thread and wires the rooms of the
@@ -33,6 +34,9 @@ public:
     void createMenus();
     // Without a factory "Reset" is not offered.
     void setWorldFactory(WorldFactory factory);
+    // What the contact view, the drag line and the senses panel show; not
+    // owned. It follows the world across resets.
+    void setSceneView(const SceneView* view);
     // Creates the painter and runs the simulation thread.
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
@@ -46,10 +50,10 @@ public:
     // extension; the outcome goes to the status bar. True when written.
     bool savePicture(const wxString& path);
     // Where the world's picture is within the area below the tool bar.
-    PictureLayout pictureLayout() const { return view.layout(); }
-    bool showsContacts() const { return view.showsContacts(); }
-    bool showsSenses() const { return view.showsSenses(); }
-    ScenePicture& scenePicture() { return view; }
+    PictureLayout pictureLayout() const { return pictureView.layout(); }
+    bool showsContacts() const { return pictureView.showsContacts(); }
+    bool showsSenses() const { return pictureView.showsSenses(); }
+    ScenePicture& scenePicture() { return pictureView; }
 
     void onMouseMotion(wxMouseEvent& event);
     void onLeftDown(wxMouseEvent& event);
@@ -82,7 +86,7 @@ public:
 
 private:
     StatusReadouts status;
-    ScenePicture view;
+    ScenePicture pictureView;
     CommandMenus menus;
     PictureExport exporter;
     bool simulationStarted;

@@ -23,6 +23,7 @@
 
 #include "GuiWait.h"
 #include <orbilon/app/DcPainter.h>
+#include <orbilon/app/OrbilonSceneView.h>
 #include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/ZelkanMainFrame.h>
 #include <orbilon/model/Body.h>
@@ -66,8 +67,11 @@ class SceneFrameTest : public ::testing::Test {
 protected:
     SceneFrameTest() : world(makeWorld()) {
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
+        view.show(world.get());
+        frame->setSceneView(&view);
         frame->setWorldFactory([this] {
             world = makeWorld();
+            view.show(world.get());
             return world.get();
         });
     }
@@ -183,6 +187,7 @@ protected:
     }
 
     std::unique_ptr<OrbilonWorld> world;
+    OrbilonSceneView view;
     ZelkanMainFrame* frame;
 };
 

@@ -123,6 +123,7 @@ void CommandMenus::offerReset(bool offered) { frame.GetMenuBar()->Enable(idReset
 void CommandMenus::chooseSpeed(int id) {
     if (id == idStepByStep) {
         thread.setStepByStep();
+        status.showPaused(true);
     } else if (id >= idSlowTime && id <= idMaximumSpeed) {
         runAtSpeed(id);
     }
@@ -135,6 +136,7 @@ void CommandMenus::runAtSpeed(int id) {
     } else {
         thread.setTimeFactor(timeFactors[id - idSlowTime]);
     }
+    status.showPaused(false);
 }
 
 void CommandMenus::chooseFrameRate(int id) {
@@ -154,6 +156,7 @@ void CommandMenus::togglePause() {
         frame.GetMenuBar()->Check(chosenSpeed, true);
     } else {
         thread.setStepByStep();
+        status.showPaused(true);
         frame.GetMenuBar()->Check(idStepByStep, true);
     }
 }
@@ -188,9 +191,13 @@ void CommandMenus::showAbout() {
     wxAboutDialogInfo info;
     info.SetName("Orbilon");
     info.SetVersion(ORBILON_VERSION);
+    // Lines short enough that the dialog never wraps them itself.
     info.SetDescription(
-        "A small creature in a box: two discs joined by a spring, with drives, eyes and touch,\n"
-        "among free discs and a capsule, in a first-order rigid-body simulation.");
+        "A small creature in a box:\n"
+        "two discs joined by a spring,\n"
+        "with drives, eyes and touch,\n"
+        "among free discs and a capsule,\n"
+        "in a first-order rigid-body simulation.");
     wxAboutBox(info, &frame);
 }
 

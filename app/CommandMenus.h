@@ -29,12 +29,13 @@ public:
     bool handleKey(const wxKeyEvent& event);
     void showKeys();
     void showAbout();
+    // Step by step, from the menu or Space.
+    bool paused();
 
 private:
     void buildToolBar();
     // Speed commands 102 to 108.
     void runAtSpeed(int id);
-    bool paused();
 
     wxFrame& frame;
     SimulationThread& thread;

@@ -50,12 +50,16 @@ void PictureExport::capture() {
         failure = dc.errorMessage();
     }
     if (!metafile) {
-        status.showOutcome(wxString::Format("Could not save %s: %s", captureFileName, failure));
+        status.showOutcome(wxString::Format("%s not saved", captureFileName),
+                           wxString::Format("Could not save %s: %s", captureFileName, failure));
         return;
     }
-    const bool onClipboard = metafile->setClipboard(bitmap);
-    status.showOutcome(wxString::Format(onClipboard ? "Saved %s" : "Saved %s; the clipboard is unavailable",
-                                        captureFileName));
+    if (metafile->setClipboard(bitmap)) {
+        status.showOutcome(wxString::Format("Saved %s", captureFileName));
+    } else {
+        status.showOutcome("Saved, no clipboard",
+                           wxString::Format("Saved %s; the clipboard is unavailable", captureFileName));
+    }
 }
 
 bool PictureExport::save(const wxString& path) {
@@ -73,7 +77,7 @@ bool PictureExport::save(const wxString& path) {
         picture.drawWorld(dc, size.height, size.pixelsPerUnit, true);
     });
     if (!failure.empty()) {
-        status.showOutcome(wxString::Format("%s not saved: %s", name, failure));
+        status.showOutcome(name + " not saved", wxString::Format("%s not saved: %s", name, failure));
         return false;
     }
     status.showOutcome(wxString::Format("Saved %s", name));

@@ -118,7 +118,17 @@ void ZelkanMainFrame::startSimulation() {
     simulationThread.Run();
 }
 
-void ZelkanMainFrame::redraw() { pictureView.redraw(); }
+void ZelkanMainFrame::redraw() {
+    pictureView.redraw();
+    showTimeAndPause();
+}
+
+void ZelkanMainFrame::showTimeAndPause() {
+    if (!pictureView.started()) return;
+    const PictureRecord& shown = pictureView.shownRecord();
+    status.showTime(shown.step, shown.stepLength);
+    status.showPaused(menus.paused());
+}
 
 void ZelkanMainFrame::redrawLater(std::function<void()> done) {
     CallAfter([this, done = std::move(done)] {
@@ -134,6 +144,7 @@ void ZelkanMainFrame::onPaint(wxPaintEvent&) {
 
 void ZelkanMainFrame::onSize(wxSizeEvent& event) {
     pictureView.resize();
+    showTimeAndPause();
     event.Skip();
 }
 
@@ -185,6 +196,7 @@ void ZelkanMainFrame::resetScene() {
     // Shown by the next redraw, even if the world then looks the same.
     pictureView.forgetShown();
     status.restart(0);
+    showTimeAndPause();
 }
 
 void ZelkanMainFrame::onReset(wxCommandEvent&) { resetScene(); }

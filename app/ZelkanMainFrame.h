@@ -54,6 +54,7 @@ public:
     bool showsContacts() const { return pictureView.showsContacts(); }
     bool showsSenses() const { return pictureView.showsSenses(); }
     ScenePicture& scenePicture() { return pictureView; }
+    const StatusReadouts& statusReadouts() const { return status; }
 
     void onMouseMotion(wxMouseEvent& event);
     void onLeftDown(wxMouseEvent& event);
@@ -85,6 +86,9 @@ public:
     const int pixelsPerUnit;
 
 private:
+    // The time and the pause beside the step the picture shows.
+    void showTimeAndPause();
+
     StatusReadouts status;
     ScenePicture pictureView;
     CommandMenus menus;

@@ -433,15 +433,19 @@ TEST_F(SceneFrameTest, WithNoViewTheDefaultPictureIsThePlainDrawingOfTheWorld) {
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(SceneFrameTest, FieldTwoAgreesWithTheStepCounter) {
+// The time beside the counter is that of the step shown, at once and also
+// right after a reset (it once lagged a second behind, and kept the time of
+// the world before the reset).
+TEST_F(SceneFrameTest, TheTimeShownIsThatOfTheStepShown) {
     start();
-    step(50);
-    // Updated about once a second.
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).StartsWith("t = 1.00 s"); }));
-    step(25);
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).StartsWith("t = 1.50 s"); }));
-    // Step by step: no time passes by itself.
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).EndsWith(" 0 steps/s"); }));
+    step(148);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 148"; }));
+    EXPECT_EQ(statusText(2), "Paused  t = 2.96 s");
+    step(150);
+    command(114);
+    step(16);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 16"; }));
+    EXPECT_EQ(statusText(2), "Paused  t = 0.32 s");
 }
 
 class TemporaryFolder {
@@ -491,7 +495,8 @@ TEST_F(SceneFrameTest, SavesThePictureAsPngAndSvgAtItsCurrentSize) {
 
     // Only the two formats.
     EXPECT_FALSE(frame->savePicture(folder.file("scene.bmp")));
-    EXPECT_TRUE(statusText(1).StartsWith("scene.bmp not saved: "));
+    EXPECT_EQ(statusText(1), "scene.bmp not saved");
+    EXPECT_TRUE(frame->statusReadouts().tip(1).StartsWith("scene.bmp not saved: "));
 }
 
 TEST_F(SceneFrameTest, AFailedSaveLeavesTheOldFileAsItWas) {
@@ -506,7 +511,8 @@ TEST_F(SceneFrameTest, AFailedSaveLeavesTheOldFileAsItWas) {
     const wxString partial = folder.file("scene.png") + wxString::Format(".partial-%lu", wxGetProcessId());
     ASSERT_TRUE(wxMkdir(partial));
     EXPECT_FALSE(frame->savePicture(folder.file("scene.png")));
-    EXPECT_TRUE(statusText(1).StartsWith("scene.png not saved: ")) << statusText(1);
+    EXPECT_EQ(statusText(1), "scene.png not saved");
+    EXPECT_TRUE(frame->statusReadouts().tip(1).StartsWith("scene.png not saved: ")) << frame->statusReadouts().tip(1);
     EXPECT_EQ(contents(folder.file("scene.png")), before);
     EXPECT_FALSE(frame->savePicture(folder.file("missing/scene.svg")));
     EXPECT_FALSE(wxFileExists(folder.file("missing/scene.svg")));

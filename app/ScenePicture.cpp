@@ -4,7 +4,8 @@
 #include <utility>
 
 #include <wx/dcclient.h>
-#include <wx/window.h>
+#include <wx/display.h>
+#include <wx/toplevel.h>
 
 #include <orbilon/app/ContactMarks.h>
 #include <orbilon/app/DcPainter.h>
@@ -25,7 +26,7 @@ const wxColour dragColour(30, 100, 220);
 
 }  // namespace
 
-ScenePicture::ScenePicture(wxWindow& window_, SimulationLock& lock_, int pictureWidth_,
+ScenePicture::ScenePicture(wxTopLevelWindow& window_, SimulationLock& lock_, int pictureWidth_,
                            int pictureHeight_, int pixelsPerUnit_)
     : window(window_),
       lock(lock_),
@@ -37,6 +38,7 @@ ScenePicture::ScenePicture(wxWindow& window_, SimulationLock& lock_, int picture
       clientDrawingShows(wxGetDisplayInfo().type == wxDisplayX11),
       contactsShown(false),
       sensesShown(false),
+      widenedBy(0),
       onScreen(false) {
     picture.Create(pictureWidth, pictureHeight + pictureMargin, wxBITMAP_SCREEN_DEPTH);
     pictureDC.SelectObject(picture);
@@ -197,10 +199,30 @@ void ScenePicture::showSenses(bool on) {
         SimulationLockGuard guard(lock);
         sensesShown = on;
     }
-    const wxSize client = window.GetClientSize();
-    window.SetClientSize(client.x + (on ? SensesPanel::width : -SensesPanel::width), client.y);
+    const int change = on ? roomForPanel() : -widenedBy;
+    widenedBy = on ? change : 0;
+    if (change != 0) {
+        const wxSize client = window.GetClientSize();
+        window.SetClientSize(client.x + change, client.y);
+        keepOnScreen();
+    }
     SimulationLockGuard guard(lock);
     layOut();
+}
+
+int ScenePicture::roomForPanel() const {
+    if (window.IsMaximized() || window.IsFullScreen()) return 0;
+    const wxRect screen = wxDisplay(&window).GetClientArea();
+    return std::clamp(screen.width - window.GetSize().x, 0, SensesPanel::width);
+}
+
+// A window widened beyond the screen's right edge moves left.
+void ScenePicture::keepOnScreen() {
+    const wxRect screen = wxDisplay(&window).GetClientArea();
+    const wxRect outer = window.GetScreenRect();
+    if (outer.GetRight() > screen.GetRight()) {
+        window.Move(std::max(screen.x, outer.x - (outer.GetRight() - screen.GetRight())), outer.y);
+    }
 }
 
 void ScenePicture::renderScene(wxDC& dc) {

@@ -11,7 +11,7 @@
 class wxDC;
 class wxMouseEvent;
 class wxStatusBar;
-class wxWindow;
+class wxTopLevelWindow;
 
 namespace orbilon {
 
@@ -27,7 +27,7 @@ class SimulationWorld;
 // positions reach the world through its transform.
 class ScenePicture {
 public:
-    ScenePicture(wxWindow& window, SimulationLock& lock, int pictureWidth, int pictureHeight,
+    ScenePicture(wxTopLevelWindow& window, SimulationLock& lock, int pictureWidth, int pictureHeight,
                  int pixelsPerUnit);
     ~ScenePicture();
 
@@ -52,7 +52,9 @@ public:
     void forwardMouse(const wxMouseEvent& event, void (SimulationWorld::*operation)(float, float));
 
     void showContacts(bool on);
-    // The window widens to hold the senses panel, and narrows again.
+    // The window widens to hold the senses panel as far as the screen
+    // leaves room, and narrows again by as much; the world's picture gives
+    // way for the rest.
     void showSenses(bool on);
     bool showsContacts() const { return contactsShown; }
     bool showsSenses() const { return sensesShown; }
@@ -83,8 +85,11 @@ private:
     void drawSenses(wxDC& dc);
     void renderScene(wxDC& dc);
     void drawContacts(Painter& target);
+    // Pixels the window may widen by for the senses panel.
+    int roomForPanel() const;
+    void keepOnScreen();
 
-    wxWindow& window;
+    wxTopLevelWindow& window;
     SimulationLock& lock;
     SimulationWorld* world;
     const SceneView* sceneView;
@@ -98,6 +103,8 @@ private:
     PictureLayout fitted;
     bool contactsShown;
     bool sensesShown;
+    // How much the window widened for the panel.
+    int widenedBy;
     // The record in the picture, and the one the next redraw takes down.
     PictureRecord shown;
     PictureRecord fresh;

@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -17,6 +18,7 @@
 #include "GuiWait.h"
 #include "RecordingWorld.h"
 #include <orbilon/app/KeysDialog.h>
+#include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/DcPainter.h>
 #include <orbilon/app/SpeedReadout.h>
 #include <orbilon/app/ZelkanMainFrame.h>
@@ -615,6 +617,35 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             EXPECT_EQ(image.GetRed(1, cy), 224);
         }
     }
+}
+
+// A window as wide as the screen does not grow past it for the senses
+// panel: the world's picture gives way instead, and gets its room back.
+TEST_F(ZelkanMainFrameTest, TheSensesPanelKeepsTheWindowOnTheScreen) {
+    start(true);
+    const wxRect screen = wxDisplay(frame).GetClientArea();
+    frame->SetSize(screen.x, screen.y, screen.width, std::min(screen.height, 700));
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetSize().x == screen.width; }, patience));
+    const wxSize before = frame->GetSize();
+    const int wholeWidth = frame->pictureLayout().width;
+
+    wxCommandEvent on(wxEVT_MENU, 117);
+    on.SetInt(1);
+    frame->ProcessWindowEvent(on);
+    ASSERT_TRUE(frame->showsSenses());
+    const auto besideThePanel = [&] {
+        const PictureLayout layout = frame->pictureLayout();
+        return layout.left + layout.width <= frame->GetClientSize().x - SensesPanel::width;
+    };
+    EXPECT_TRUE(pumpUntil(besideThePanel, patience));
+    EXPECT_EQ(frame->GetSize(), before);
+    EXPECT_LE(frame->GetScreenRect().GetRight(), screen.GetRight());
+
+    wxCommandEvent off(wxEVT_MENU, 117);
+    off.SetInt(0);
+    frame->ProcessWindowEvent(off);
+    EXPECT_TRUE(pumpUntil([&] { return frame->pictureLayout().width == wholeWidth; }, patience));
+    EXPECT_EQ(frame->GetSize(), before);
 }
 
 // Keys in one column, what they do in the next: never run together.

@@ -18,8 +18,6 @@
 namespace orbilon {
 
 namespace {
-// Below the world's picture, as the window has always had.
-constexpr int pictureMargin = 5;
 const wxColour marginColour(224, 224, 224);
 // Visible on white, distinct from the bodies.
 const wxColour dragColour(30, 100, 220);
@@ -40,7 +38,7 @@ ScenePicture::ScenePicture(wxTopLevelWindow& window_, SimulationLock& lock_, int
       sensesShown(false),
       widenedBy(0),
       onScreen(false) {
-    picture.Create(pictureWidth, pictureHeight + pictureMargin, wxBITMAP_SCREEN_DEPTH);
+    picture.Create(pictureWidth, pictureHeight + bottomMargin, wxBITMAP_SCREEN_DEPTH);
     pictureDC.SelectObject(picture);
     pictureDC.SetBackground(*wxWHITE_BRUSH);
     pictureDC.Clear();
@@ -67,7 +65,7 @@ void ScenePicture::layOut() {
     const int width = std::max(client.x, 1);
     const int height = std::max(client.y, 1);
     const int worldArea = sensesShown ? std::max(width - SensesPanel::width, 1) : width;
-    fitted = PictureLayout::fit(worldArea, height, pictureWidth, pictureHeight, pixelsPerUnit, pictureMargin);
+    fitted = PictureLayout::fit(worldArea, height, pictureWidth, pictureHeight, pixelsPerUnit, bottomMargin);
     if (painter) {
         painter->setTransform(static_cast<float>(fitted.left),
                               static_cast<float>(fitted.top + fitted.height), fitted.pixelsPerUnit);

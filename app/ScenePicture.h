@@ -27,6 +27,9 @@ class SimulationWorld;
 // positions reach the world through its transform.
 class ScenePicture {
 public:
+    // Below the world's picture, as the window has always had.
+    static constexpr int bottomMargin = 5;
+
     ScenePicture(wxTopLevelWindow& window, SimulationLock& lock, int pictureWidth, int pictureHeight,
                  int pixelsPerUnit);
     ~ScenePicture();

@@ -15,8 +15,6 @@ namespace orbilon {
 
 namespace {
 constexpr int readoutPeriod = 1000;
-// Below the world's picture, as the window has always had.
-constexpr int pictureMargin = 5;
 
 // The icon "Zelkan": the 16-colour image on displays that cannot show more.
 wxIcon zelkanIcon() {
@@ -79,7 +77,7 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
     SetBackgroundColour(*wxWHITE);
     status.build();
     createMenus();
-    SetClientSize(pictureWidth, pictureHeight + pictureMargin);
+    SetClientSize(pictureWidth, pictureHeight + ScenePicture::bottomMargin);
     pictureView.resize();
     // Nothing in the window takes the keyboard by itself (the tools do not),
     // and GTK then hands a key to no window at all: the arrows only move the

@@ -1,5 +1,8 @@
 #include <orbilon/app/OrbilonApp.h>
 
+#include <memory>
+#include <utility>
+
 #include <wx/intl.h>
 
 #include <orbilon/app/ZelkanMainFrame.h>
@@ -13,8 +16,12 @@ constexpr int pictureHeight = 400;
 constexpr int pixelsPerUnit = 100;
 }  // namespace
 
-OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine) {
-    world = scene.makeWorld();
+OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine) { makeWorld(); }
+
+void OrbilonApp::makeWorld() {
+    std::unique_ptr<OrbilonWorld> made = scene.makeWorld();
+    sceneView.show(made.get());
+    world = std::move(made);
 }
 
 // The frame and its thread are gone by now; the world outlives them.
@@ -23,10 +30,11 @@ OrbilonApp::~OrbilonApp() = default;
 bool OrbilonApp::OnInit() {
     ZelkanMainFrame* frame = new ZelkanMainFrame(wxGetTranslation("Orbilon"), world.get(), pictureWidth,
                                                  pictureHeight, pixelsPerUnit);
+    frame->setSceneView(&sceneView);
     // A reset replaces the world under the simulation lock; the old one goes
     // as soon as nothing refers to it.
     frame->setWorldFactory([this] {
-        world = scene.makeWorld();
+        makeWorld();
         return world.get();
     });
     frame->Show(true);

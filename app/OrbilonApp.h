@@ -1,5 +1,6 @@
 #pragma once
 
+#include <orbilon/app/OrbilonSceneView.h>
 #include <orbilon/app/SceneFactory.h>
 #include <orbilon/app/SimulatorApp.h>
 
@@ -16,7 +17,11 @@ public:
     bool OnInit() override;
 
 private:
+    // Makes the world, and points the view at it.
+    void makeWorld();
+
     SceneFactory scene;
+    OrbilonSceneView sceneView;
 };
 
 }  // namespace orbilon

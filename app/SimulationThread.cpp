@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/app/RedrawTarget.h>
 #include <orbilon/model/SimulationWorld.h>
 
 namespace orbilon {
@@ -26,7 +26,7 @@ constexpr int stepsPerClockRead = 8;
 constexpr int minimumFramesPerSecond = 1;
 }  // namespace
 
-SimulationThread::SimulationThread(ZelkanMainFrame* frame_)
+SimulationThread::SimulationThread(RedrawTarget* redrawTarget_)
     : wxThread(wxTHREAD_JOINABLE),
       world(nullptr),
       timeFactor(initialTimeFactor),
@@ -34,7 +34,7 @@ SimulationThread::SimulationThread(ZelkanMainFrame* frame_)
       stepByStep(false),
       unpaced(false),
       dueTime(0.0f),
-      frame(frame_),
+      redrawTarget(redrawTarget_),
       redrawsRequested(0),
       redrawsCompleted(0) {
     setTimeFactor(initialTimeFactor);
@@ -198,15 +198,13 @@ void SimulationThread::restartFrameClock() { frameClock.Start(0); }
 
 void SimulationThread::sleepFor(unsigned long milliseconds) { wxThread::Sleep(milliseconds); }
 
-// GTK draws and writes the status bar only on the GUI thread.
 unsigned long SimulationThread::requestRedraw() {
     unsigned long ticket;
     {
         std::lock_guard<std::mutex> guard(redrawMutex);
         ticket = ++redrawsRequested;
     }
-    frame->CallAfter([this, ticket] {
-        frame->redraw();
+    redrawTarget->redrawLater([this, ticket] {
         {
             std::lock_guard<std::mutex> guard(redrawMutex);
             redrawsCompleted = ticket;

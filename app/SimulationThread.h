@@ -10,8 +10,8 @@
 
 namespace orbilon {
 
+class RedrawTarget;
 class SimulationWorld;
-class ZelkanMainFrame;
 
 // Runs the world against the real clock: once per frame it has the frame
 // redraw the picture, then steps the world as often as the time factor and
@@ -19,7 +19,7 @@ class ZelkanMainFrame;
 // slices, while the redraw goes on.
 class SimulationThread : public wxThread {
 public:
-    explicit SimulationThread(ZelkanMainFrame* frame);
+    explicit SimulationThread(RedrawTarget* redrawTarget);
     ~SimulationThread() override;
 
     void setTimeFactor(float factor);
@@ -38,7 +38,7 @@ public:
     bool unpaced;
     float dueTime;
     wxStopWatch clock;
-    ZelkanMainFrame* frame;
+    RedrawTarget* redrawTarget;
     // Makes world calls, painter use and pacing fields exclusive between the
     // GUI thread and this one.
     SimulationLock simulationLock;
@@ -58,11 +58,11 @@ protected:
     virtual long frameTime();
     virtual void restartFrameClock();
     virtual void sleepFor(unsigned long milliseconds);
-    // Has the frame redraw the picture and waits until it is done.
+    // Has the target redraw the picture and waits until it is done.
     virtual bool redrawFrame();
     // Deletion requested (wxThread::TestDestroy, on this thread only).
     virtual bool stopRequested();
-    // Hands the redraw to the frame; returns its ticket.
+    // Hands the redraw to the target; returns its ticket.
     virtual unsigned long requestRedraw();
     // True once the redraw of `ticket` is done.
     virtual bool redrawDoneFor(unsigned long ticket);

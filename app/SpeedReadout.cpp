@@ -17,6 +17,17 @@ constexpr double highRate = 100000.0;
 
 }  // namespace
 
+std::string SpeedReadout::time(std::uint32_t steps, double stepLength) {
+    const double seconds = steps * stepLength;
+    char text[48];
+    // Compared as printed: 99999.7 s would print as six digits.
+    if (seconds < veryLongTime - 0.5)
+        std::snprintf(text, sizeof text, seconds < longTime ? "t = %.2f s" : "t = %.0f s", seconds);
+    else
+        std::snprintf(text, sizeof text, "t = %.0f h", seconds / secondsPerHour);
+    return text;
+}
+
 void SpeedReadout::restart(std::uint32_t steps, long milliseconds) {
     lastSteps = steps;
     lastTime = milliseconds;
@@ -29,23 +40,16 @@ std::string SpeedReadout::update(std::uint32_t steps, double stepLength, long mi
     const double seconds = interval > 0 ? static_cast<double>(interval) / 1000.0 : 0.0;
     const double stepsPerSecond = seconds > 0.0 ? taken / seconds : 0.0;
     restart(steps, milliseconds);
-    const double time = steps * stepLength;
     const double factor = stepsPerSecond * stepLength;
-    char timeText[32];
     char factorText[32];
     char rateText[32];
-    if (time < veryLongTime)
-        std::snprintf(timeText, sizeof timeText, time < longTime ? "%.2f s" : "%.0f s", time);
-    else
-        std::snprintf(timeText, sizeof timeText, "%.0f h", time / secondsPerHour);
     std::snprintf(factorText, sizeof factorText, factor < largeFactor ? "%.2f" : "%.0f", factor);
     if (stepsPerSecond < highRate)
         std::snprintf(rateText, sizeof rateText, "%.0f", stepsPerSecond);
     else
         std::snprintf(rateText, sizeof rateText, "%.0fk", stepsPerSecond / 1000.0);
-    char text[128];
-    std::snprintf(text, sizeof text, "t = %s   \xc3\x97%s   %s steps/s", timeText, factorText,
-                  rateText);
+    char text[96];
+    std::snprintf(text, sizeof text, "\xc3\x97%s  %s steps/s", factorText, rateText);
     return text;
 }
 

@@ -30,6 +30,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <orbilon/app/OrbilonSceneView.h>
 #include <orbilon/app/ZelkanMainFrame.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/OrbilonWorld.h>
@@ -99,10 +100,13 @@ public:
             return false;
         }
         world = newWorld();
+        view.show(world.get());
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
+        frame->setSceneView(&view);
         // As in the program: the old world goes when the frame has the new one.
         frame->setWorldFactory([this] {
             world = newWorld();
+            view.show(world.get());
             return world.get();
         });
         frame->Show(true);
@@ -325,6 +329,7 @@ private:
     }
 
     std::unique_ptr<OrbilonWorld> world;
+    OrbilonSceneView view;
     ZelkanMainFrame* frame = nullptr;
     wxTimer timer;
     std::function<void()> pending;

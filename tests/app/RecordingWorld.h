@@ -30,6 +30,8 @@ public:
     int draws = 0;
     // Called on every step, e.g. to note the time of the step.
     std::function<void()> onStep;
+
+    using SimulationWorld::setStepCount;
 };
 
 }  // namespace orbilon

@@ -23,6 +23,7 @@
 
 #include "GuiWait.h"
 #include <orbilon/app/DcPainter.h>
+#include <orbilon/app/OrbilonSceneView.h>
 #include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/ZelkanMainFrame.h>
 #include <orbilon/model/Body.h>
@@ -66,8 +67,11 @@ class SceneFrameTest : public ::testing::Test {
 protected:
     SceneFrameTest() : world(makeWorld()) {
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
+        view.show(world.get());
+        frame->setSceneView(&view);
         frame->setWorldFactory([this] {
             world = makeWorld();
+            view.show(world.get());
             return world.get();
         });
     }
@@ -141,10 +145,10 @@ protected:
     // What the window shows: the whole picture below the tool bar.
     wxImage shownPicture() {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        wxBitmap copy(frame->picture.GetWidth(), frame->picture.GetHeight(), 24);
+        wxBitmap copy(frame->scenePicture().picture.GetWidth(), frame->scenePicture().picture.GetHeight(), 24);
         {
             wxMemoryDC dc(copy);
-            dc.Blit(0, 0, copy.GetWidth(), copy.GetHeight(), &frame->pictureDC, 0, 0);
+            dc.Blit(0, 0, copy.GetWidth(), copy.GetHeight(), &frame->scenePicture().pictureDC, 0, 0);
         }
         return copy.ConvertToImage();
     }
@@ -183,6 +187,7 @@ protected:
     }
 
     std::unique_ptr<OrbilonWorld> world;
+    OrbilonSceneView view;
     ZelkanMainFrame* frame;
 };
 
@@ -362,7 +367,7 @@ TEST_F(SceneFrameTest, TheSensesPanelShowsTheAgentsInputsAndOutputs) {
 
 // In a small window the panel narrows: the picture keeps three fifths of
 // the width and every row of the panel is drawn in the rest. Turned off, the
-// window gives back the panel's width.
+// window gives back the width it took for the panel.
 TEST_F(SceneFrameTest, InASmallWindowTheSensesPanelNarrowsBesideThePicture) {
     start();
     command(117, true);
@@ -370,7 +375,7 @@ TEST_F(SceneFrameTest, InASmallWindowTheSensesPanelNarrowsBesideThePicture) {
     const auto sized = [&](int width, int height) {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
         return frame->GetClientSize() == wxSize(width, height) &&
-               frame->picture.GetSize() == wxSize(width, height);
+               frame->scenePicture().picture.GetSize() == wxSize(width, height);
     };
     frame->SetClientSize(400, 205);
     ASSERT_TRUE(pumpUntil([&] { return sized(400, 205); }));
@@ -395,7 +400,7 @@ TEST_F(SceneFrameTest, InASmallWindowTheSensesPanelNarrowsBesideThePicture) {
     frame->SetClientSize(560, 305);
     ASSERT_TRUE(pumpUntil([&] { return sized(560, 305); }));
     command(117, false);
-    ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(560 - SensesPanel::widthIn(560), 305); }));
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(560 - SensesPanel::width, 305); }));
 }
 
 // The eyes' rays end beyond the walls; around the box only the margin shows.
@@ -466,15 +471,19 @@ TEST_F(SceneFrameTest, WithNoViewTheDefaultPictureIsThePlainDrawingOfTheWorld) {
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(SceneFrameTest, FieldTwoAgreesWithTheStepCounter) {
+// The time beside the counter is that of the step shown, at once and also
+// right after a reset (it once lagged a second behind, and kept the time of
+// the world before the reset).
+TEST_F(SceneFrameTest, TheTimeShownIsThatOfTheStepShown) {
     start();
-    step(50);
-    // Updated about once a second.
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).StartsWith("t = 1.00 s"); }));
-    step(25);
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).StartsWith("t = 1.50 s"); }));
-    // Step by step: no time passes by itself.
-    ASSERT_TRUE(pumpUntil([&] { return statusText(2).EndsWith(" 0 steps/s"); }));
+    step(148);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 148"; }));
+    EXPECT_EQ(statusText(2), "Paused  t = 2.96 s");
+    step(150);
+    command(114);
+    step(16);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 16"; }));
+    EXPECT_EQ(statusText(2), "Paused  t = 0.32 s");
 }
 
 class TemporaryFolder {
@@ -524,7 +533,8 @@ TEST_F(SceneFrameTest, SavesThePictureAsPngAndSvgAtItsCurrentSize) {
 
     // Only the two formats.
     EXPECT_FALSE(frame->savePicture(folder.file("scene.bmp")));
-    EXPECT_TRUE(statusText(1).StartsWith("scene.bmp not saved: "));
+    EXPECT_EQ(statusText(1), "scene.bmp not saved");
+    EXPECT_TRUE(frame->statusReadouts().tip(1).StartsWith("scene.bmp not saved: "));
 }
 
 TEST_F(SceneFrameTest, AFailedSaveLeavesTheOldFileAsItWas) {
@@ -539,7 +549,8 @@ TEST_F(SceneFrameTest, AFailedSaveLeavesTheOldFileAsItWas) {
     const wxString partial = folder.file("scene.png") + wxString::Format(".partial-%lu", wxGetProcessId());
     ASSERT_TRUE(wxMkdir(partial));
     EXPECT_FALSE(frame->savePicture(folder.file("scene.png")));
-    EXPECT_TRUE(statusText(1).StartsWith("scene.png not saved: ")) << statusText(1);
+    EXPECT_EQ(statusText(1), "scene.png not saved");
+    EXPECT_TRUE(frame->statusReadouts().tip(1).StartsWith("scene.png not saved: ")) << frame->statusReadouts().tip(1);
     EXPECT_EQ(contents(folder.file("scene.png")), before);
     EXPECT_FALSE(frame->savePicture(folder.file("missing/scene.svg")));
     EXPECT_FALSE(wxFileExists(folder.file("missing/scene.svg")));

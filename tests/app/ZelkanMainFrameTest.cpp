@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/stopwatch.h>
 #include <wx/toolbar.h>
@@ -13,6 +17,8 @@
 
 #include "GuiWait.h"
 #include "RecordingWorld.h"
+#include <orbilon/app/KeysDialog.h>
+#include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/DcPainter.h>
 #include <orbilon/app/SpeedReadout.h>
 #include <orbilon/app/ZelkanMainFrame.h>
@@ -196,8 +202,8 @@ TEST_F(ZelkanMainFrameTest, ClientAreaHoldsThePictureBelowTheToolBar) {
     ASSERT_TRUE(pumpUntil([&] { return frame->GetClientSize() == wxSize(600, 405); }, 5000));
     // The picture covers the client area; the world's 600 x 400 at 100
     // pixels per unit sit in its top-left corner, as they always did.
-    EXPECT_EQ(frame->picture.GetWidth(), 600);
-    EXPECT_EQ(frame->picture.GetHeight(), 405);
+    EXPECT_EQ(frame->scenePicture().picture.GetWidth(), 600);
+    EXPECT_EQ(frame->scenePicture().picture.GetHeight(), 405);
     const PictureLayout layout = frame->pictureLayout();
     EXPECT_EQ(layout.left, 0);
     EXPECT_EQ(layout.top, 0);
@@ -409,20 +415,117 @@ TEST_F(ZelkanMainFrameOnScreen, TheWindowTakesTheKeyboard) {
     EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == frame; }, patience));
 }
 
-// Hours at maximum speed still leave the whole readout readable.
-TEST_F(ZelkanMainFrameTest, TheReadoutOfALongFastRunFitsItsField) {
+// At the width the window opens with, every field shows its longest
+// realistic text whole, measured in the status bar's own font: the largest
+// step count, readouts of a long fast run, and a failed save whose reason
+// goes to the field's tooltip.
+TEST_F(ZelkanMainFrameTest, StatusFieldsAreReadableAtTheOpeningWidth) {
+    world.setStepCount(4294967295u);
     start(true);
-    SpeedReadout readout;
-    readout.restart(4000000000u, 0);
-    const std::string text = readout.update(4000500000u, 0.02, 1000);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 4294967295"; }, patience));
+    ASSERT_FALSE(frame->savePicture("/nonexistent-orbilon-folder/orbilon.png"));
+    const std::string longest = SpeedReadout::time(4294967295u, 0.02);
+    SpeedReadout fast;
+    fast.restart(4000000000u, 0);
+    SpeedReadout highFactor;
+    highFactor.restart(0, 0);
+    struct Case {
+        int field;
+        wxString text;
+    };
+    const Case cases[] = {
+        {0, statusText(0)},
+        {1, statusText(1)},
+        {1, "Saved, no clipboard"},
+        {1, "capture.wmf not saved"},
+        {2, statusText(2)},
+        {2, wxString::FromUTF8(longest + "  " + fast.update(4000081484u, 0.02, 1000))},
+        {2, wxString::FromUTF8(SpeedReadout::time(4999999, 0.02) + "  " + highFactor.update(99999, 0.02, 1000))},
+        {2, wxString::FromUTF8("Paused  " + SpeedReadout::time(4999999, 0.02))},
+    };
     wxStatusBar* status = frame->GetStatusBar();
+    EXPECT_LE(status->GetSize().x, 620);
     wxClientDC dc(status);
     dc.SetFont(status->GetFont());
-    wxRect field;
-    ASSERT_TRUE(status->GetFieldRect(2, field));
     const int margin = 6;  // the field's border and the text's inset
-    EXPECT_LE(dc.GetTextExtent(wxString::FromUTF8(text)).x + margin, field.width)
-        << '"' << text << "\" in a field " << field.width << " pixels wide";
+    for (const Case& c : cases) {
+        wxRect field;
+        ASSERT_TRUE(status->GetFieldRect(c.field, field));
+        EXPECT_LE(dc.GetTextExtent(c.text).x + margin, field.width)
+            << '"' << c.text << "\" in field " << c.field << ", " << field.width << " pixels wide";
+    }
+    EXPECT_EQ(statusText(1), "orbilon.png not saved");
+    // The reason is in the tooltip, where the pointer rests on the field.
+    wxRect outcome;
+    ASSERT_TRUE(status->GetFieldRect(1, outcome));
+    wxMouseEvent over(wxEVT_MOTION);
+    over.SetPosition(outcome.GetPosition() + wxPoint(4, 4));
+    status->ProcessWindowEvent(over);
+    EXPECT_TRUE(status->GetToolTipText().StartsWith("orbilon.png not saved: "))
+        << status->GetToolTipText();
+    EXPECT_GT(status->GetToolTipText().length(), statusText(1).length() + 4);
+    wxMouseEvent beside(wxEVT_MOTION);
+    beside.SetPosition(wxPoint(4, 4));
+    status->ProcessWindowEvent(beside);
+    EXPECT_EQ(status->GetToolTipText(), "");
+}
+
+// The simulated time beside the counter is always that of the step shown,
+// also while it runs and right after a reset.
+TEST_F(ZelkanMainFrameTest, TheTimeShownIsThatOfTheStepShown) {
+    RecordingWorld fresh;
+    frame->setWorldFactory([&] { return &fresh; });
+    start(true);
+    for (int press = 0; press < 7; ++press) command(112);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 7"; }, patience));
+    EXPECT_TRUE(statusText(2).Contains("t = 0.14 s")) << statusText(2);
+
+    // Running fast, the two agree at every look, whatever the readout's period.
+    command(105);
+    for (int look = 0; look < 20; ++look) {
+        waitForRedraws(1);
+        unsigned long step = 0;
+        ASSERT_TRUE(statusText(0).AfterFirst(' ').ToULong(&step)) << statusText(0);
+        const wxString time = wxString::FromUTF8(SpeedReadout::time(static_cast<std::uint32_t>(step), 0.02));
+        EXPECT_TRUE(statusText(2).StartsWith(time)) << statusText(0) << " beside " << statusText(2);
+    }
+
+    command(101);
+    // The frame under way may still step; then only the tool does.
+    waitForRedraws(2);
+    command(114);
+    command(112);
+    command(112);
+    ASSERT_TRUE(pumpUntil([&] { return statusText(0) == "Step: 2"; }, patience));
+    EXPECT_TRUE(statusText(2).Contains("t = 0.04 s")) << statusText(2);
+    delete frame;
+    frame = nullptr;
+}
+
+TEST_F(ZelkanMainFrameTest, PausedIsShownWhileTheWorldWaitsForSteps) {
+    start(false);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"running at start", [] {}, false},
+        {"Space", [&] { key(WXK_SPACE); }, true},
+        {"Space again", [&] { key(WXK_SPACE); }, false},
+        {"Step by step", [&] { command(101); }, true},
+        {"x3", [&] { command(104); }, false},
+        {"Pause from the menu", [&] { command(121); }, true},
+        {"Maximum speed", [&] { command(108); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(statusText(2).StartsWith("Paused"), c.paused) << statusText(2);
+        // A redraw keeps it so.
+        waitForRedraws(2);
+        EXPECT_EQ(statusText(2).StartsWith("Paused"), c.paused) << statusText(2);
+    }
 }
 
 TEST_F(ZelkanMainFrameTest, ResetKeepsSpeedAndFrameRateAndStartsTheReadoutAfresh) {
@@ -472,7 +575,7 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             [&] {
                 SimulationLockGuard lock(frame->simulationThread.simulationLock);
                 return frame->GetClientSize() == wxSize(c.width, c.height) &&
-                       frame->picture.GetSize() == wxSize(c.width, c.height) &&
+                       frame->scenePicture().picture.GetSize() == wxSize(c.width, c.height) &&
                        frame->pictureLayout().width == fitted.width &&
                        frame->pictureLayout().top == fitted.top;
             },
@@ -499,7 +602,7 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
             SimulationLockGuard lock(frame->simulationThread.simulationLock);
             wxBitmap copy(c.width, c.height, 24);
             wxMemoryDC dc(copy);
-            dc.Blit(0, 0, c.width, c.height, &frame->pictureDC, 0, 0);
+            dc.Blit(0, 0, c.width, c.height, &frame->scenePicture().pictureDC, 0, 0);
             dc.SelectObject(wxNullBitmap);
             image = copy.ConvertToImage();
         }
@@ -516,19 +619,71 @@ TEST_F(ZelkanMainFrameTest, MouseMapsThroughTheScaleAtEverySize) {
     }
 }
 
-TEST_F(ZelkanMainFrameTest, KeysAreListedInTheirOwnWindow) {
+// A window as wide as the screen does not grow past it for the senses
+// panel: the world's picture gives way instead, and gets its room back.
+TEST_F(ZelkanMainFrameTest, TheSensesPanelKeepsTheWindowOnTheScreen) {
+    start(true);
+    const wxRect screen = wxDisplay(frame).GetClientArea();
+    frame->SetSize(screen.x, screen.y, screen.width, std::min(screen.height, 700));
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetSize().x == screen.width; }, patience));
+    const wxSize before = frame->GetSize();
+    const int wholeWidth = frame->pictureLayout().width;
+
+    wxCommandEvent on(wxEVT_MENU, 117);
+    on.SetInt(1);
+    frame->ProcessWindowEvent(on);
+    ASSERT_TRUE(frame->showsSenses());
+    const auto besideThePanel = [&] {
+        const PictureLayout layout = frame->pictureLayout();
+        return layout.left + layout.width <= frame->GetClientSize().x - SensesPanel::width;
+    };
+    EXPECT_TRUE(pumpUntil(besideThePanel, patience));
+    EXPECT_EQ(frame->GetSize(), before);
+    EXPECT_LE(frame->GetScreenRect().GetRight(), screen.GetRight());
+
+    wxCommandEvent off(wxEVT_MENU, 117);
+    off.SetInt(0);
+    frame->ProcessWindowEvent(off);
+    EXPECT_TRUE(pumpUntil([&] { return frame->pictureLayout().width == wholeWidth; }, patience));
+    EXPECT_EQ(frame->GetSize(), before);
+}
+
+// Keys in one column, what they do in the next: never run together.
+TEST_F(ZelkanMainFrameTest, KeysAreListedInTwoColumns) {
     start(true);
     command(118);
-    wxWindow* keys = nullptr;
+    wxWindow* window = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        keys = wxWindow::FindWindowByLabel("Orbilon keys");
-        return keys != nullptr && keys->IsShown();
+        window = wxWindow::FindWindowByLabel("Orbilon keys");
+        return window != nullptr && window->IsShown();
     }, patience));
-    bool listsSpace = false;
-    for (wxWindow* child : keys->GetChildren()) {
-        listsSpace = listsSpace || child->GetLabel().Contains("Space");
+    auto* keys = dynamic_cast<KeysDialog*>(window);
+    ASSERT_NE(keys, nullptr);
+    int keysEnd = 0;
+    for (int row = 0; row < KeysDialog::keyCount; ++row) {
+        const wxRect key = keys->keyText(row)->GetRect();
+        keysEnd = std::max(keysEnd, key.GetRight());
     }
-    EXPECT_TRUE(listsSpace);
+    int actionsStart = -1;
+    for (int row = 0; row < KeysDialog::keyCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(keys->keyText(row)->GetLabel(), KeysDialog::keys[row].keys);
+        EXPECT_EQ(keys->actionText(row)->GetLabel(), KeysDialog::keys[row].action);
+        const wxRect key = keys->keyText(row)->GetRect();
+        const wxRect action = keys->actionText(row)->GetRect();
+        // One column edge for every description, clear of the widest key.
+        if (actionsStart < 0) actionsStart = action.x;
+        EXPECT_EQ(action.x, actionsStart);
+        EXPECT_GT(action.x, keysEnd + 8);
+        EXPECT_NEAR(action.y + action.height / 2, key.y + key.height / 2, 2);
+        // Below the row before.
+        if (row > 0) {
+            EXPECT_GE(key.y, keys->keyText(row - 1)->GetRect().GetBottom());
+        }
+    }
+    EXPECT_EQ(KeysDialog::keys[0].keys, std::string("Space"));
+    // The dialog shows the whole of both columns.
+    EXPECT_GE(keys->GetClientSize().x, keys->actionText(0)->GetRect().GetRight());
 }
 
 TEST(ZelkanMainFrameLifetime, FrameWhoseSimulationNeverRanIsDestroyedCleanly) {

@@ -67,6 +67,8 @@ protected:
     }
 
     wxString captureStatus() const { return frame->GetStatusBar()->GetStatusText(1); }
+    // The whole story, where the field has room for the outcome only.
+    wxString captureTip() const { return frame->statusReadouts().tip(1); }
 
     std::vector<char> captureFile() const { return readFileBytes(directory.file("capture.wmf")); }
 
@@ -120,7 +122,7 @@ TEST_F(CaptureCommand, ConvertedMetafileMatchesTheWindowsPicture) {
     wxImage window;
     {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        window = frame->picture.ConvertToImage();
+        window = frame->scenePicture().picture.ConvertToImage();
     }
     // The world's picture, without the margin below it.
     window = window.GetSubImage(wxRect(0, 0, 600, 400));
@@ -161,7 +163,8 @@ TEST_F(CaptureCommand, CaptureThatCannotReplaceTheFileSaysWhyAndTheWorldGoesOn) 
     std::filesystem::create_directory(directory.file("capture.wmf"));
     start(false);
     command(captureCommand);
-    EXPECT_EQ(captureStatus(), "Could not save capture.wmf: " + wxSysErrorMsgStr(EISDIR));
+    EXPECT_EQ(captureStatus(), "capture.wmf not saved");
+    EXPECT_EQ(captureTip(), "Could not save capture.wmf: " + wxSysErrorMsgStr(EISDIR));
     EXPECT_TRUE(std::filesystem::is_directory(directory.file("capture.wmf")));
     const std::uint32_t stepsAfter = steps();
     pumpEvents(200);
@@ -178,7 +181,8 @@ TEST_F(CaptureCommand, CaptureInReadOnlyDirectoryKeepsThePreviousFile) {
     std::filesystem::current_path(directory.path());
     start(false);
     command(captureCommand);
-    EXPECT_EQ(captureStatus(), "Could not save capture.wmf: " + wxSysErrorMsgStr(EROFS));
+    EXPECT_EQ(captureStatus(), "capture.wmf not saved");
+    EXPECT_EQ(captureTip(), "Could not save capture.wmf: " + wxSysErrorMsgStr(EROFS));
     const std::vector<char> kept = captureFile();
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous capture");
     const std::uint32_t stepsAfter = steps();

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace orbilon {
+
+// The window's commands: 101 to 113 as they have always been, then those
+// added since.
+enum CommandId {
+    idStepByStep = 101,
+    idSlowTime = 102,
+    idRealTime = 103,
+    idTimeFactor3 = 104,
+    idTimeFactor10 = 105,
+    idTimeFactor30 = 106,
+    idTimeFactor100 = 107,
+    idMaximumSpeed = 108,
+    idFps30 = 109,
+    idFps60 = 110,
+    idFps90 = 111,
+    idStep = 112,
+    idCapture = 113,
+    idReset = 114,
+    idSavePicture = 115,
+    idShowContacts = 116,
+    idShowSenses = 117,
+    idKeys = 118,
+    idAbout = 119,
+    idQuit = 120,
+    idPause = 121,
+    idStepWhilePaused = 122,
+};
+
+}  // namespace orbilon

@@ -1,0 +1,7 @@
+#include <orbilon/app/RedrawTarget.h>
+
+namespace orbilon {
+
+RedrawTarget::~RedrawTarget() = default;
+
+}  // namespace orbilon

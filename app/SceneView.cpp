@@ -1,0 +1,7 @@
+#include <orbilon/app/SceneView.h>
+
+namespace orbilon {
+
+SceneView::~SceneView() = default;
+
+}  // namespace orbilon

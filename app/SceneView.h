@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <orbilon/app/ContactMarks.h>
+#include <orbilon/math/Vector2.h>
+
+namespace orbilon {
+
+// What the window shows of a scene beyond the world's own drawing: its
+// contacts, the point the mouse holds and the agent's senses. Read under
+// the simulation lock.
+class SceneView {
+public:
+    virtual ~SceneView();
+
+    virtual std::vector<ContactMarks::Mark> contacts() const = 0;
+    // None while nothing is held.
+    virtual std::optional<Vector2> grabbedPoint() const = 0;
+    // The agent's inputs and outputs; false when the scene has no agent.
+    virtual bool senses(std::vector<float>& inputs, std::vector<float>& outputs) const = 0;
+};
+
+}  // namespace orbilon

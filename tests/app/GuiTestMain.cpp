@@ -15,6 +15,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/ToolkitStart.h"
+
 
 namespace {
 
@@ -37,20 +39,7 @@ int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc + 1);
     ::testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "could not start the toolkit (DISPLAY=%s)\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
-        // A busy shared virtual display now and then refuses a connection:
-        // try again a few times in a fresh process.
-        const char* tries = std::getenv("ORBILON_TEST_DISPLAY_TRIES");
-        const int done = tries ? std::atoi(tries) : 0;
-        if (done < 3) {
-            setenv("ORBILON_TEST_DISPLAY_TRIES", std::to_string(done + 1).c_str(), 1);
-            sleep(1);
-            execv("/proc/self/exe", arguments.data());
-        }
-        return 2;
-    }
+    if (!orbilon::startToolkitOrRetry(argc, argv, arguments)) return 2;
     wxSetAssertHandler(failOnAssert);
     wxLog::EnableLogging(false);
     if (!wxTheApp->CallOnInit()) {

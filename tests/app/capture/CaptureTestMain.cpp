@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/ToolkitStart.h"
 
 namespace {
 
@@ -18,15 +21,15 @@ void failOnAssertion(const wxString& file, int line, const wxString& function, c
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Kept whole for a retry: the test framework takes its options out.
+    std::vector<char*> arguments(argv, argv + argc + 1);
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (as the build does to register them) needs no display.
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
+    if (!orbilon::startToolkitOrRetry(argc, argv, arguments)) return 1;
     wxSetAssertHandler(failOnAssertion);
     // Logged errors would open message boxes that nobody closes.
     wxLog::EnableLogging(false);

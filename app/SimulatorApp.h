@@ -9,7 +9,9 @@
 namespace orbilon {
 
 // The application base: holds the world a derived application creates. The
-// world outlives the main frame and its thread.
+// world outlives the main frame and its thread. OrbilonApp is its only
+// derived class; the base stays so that the shell knows a world only as a
+// SimulationWorld, whichever world an application makes.
 class SimulatorApp : public wxApp {
 public:
     SimulatorApp();

@@ -51,19 +51,23 @@ public:
 };
 
 // As the window draws its picture: a screen-deep bitmap cleared to white.
-Picture windowPicture(SimulationWorld& world) {
-    wxBitmap bitmap(width, height, wxBITMAP_SCREEN_DEPTH);
+std::vector<std::uint8_t> windowRgb(SimulationWorld& world, int w, int h, float pixelsPerUnit) {
+    wxBitmap bitmap(w, h, wxBITMAP_SCREEN_DEPTH);
     {
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
-        DcPainter painter(0, height, scale, nullptr);
+        DcPainter painter(0, h, pixelsPerUnit, nullptr);
         painter.setDC(&dc);
         dc.Clear();
         world.draw(painter);
     }
     const wxImage image = bitmap.ConvertToImage();
     const unsigned char* data = image.GetData();
-    return Picture(std::vector<std::uint8_t>(data, data + width * height * 3));
+    return std::vector<std::uint8_t>(data, data + w * h * 3);
+}
+
+Picture windowPicture(SimulationWorld& world) {
+    return Picture(windowRgb(world, width, height, scale));
 }
 
 Picture cairoPicture(SimulationWorld& world) {
@@ -207,17 +211,7 @@ TEST(CairoPictureMatch, EnlargedCapsuleIsSmoothInBothPictures) {
     constexpr int side = 400;
     constexpr float enlarged = 400.0f;
     OneCapsule world;
-    wxBitmap bitmap(side, side, wxBITMAP_SCREEN_DEPTH);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        DcPainter painter(0, side, enlarged, nullptr);
-        painter.setDC(&dc);
-        dc.Clear();
-        world.draw(painter);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    const std::vector<std::uint8_t> window(image.GetData(), image.GetData() + side * side * 3);
+    const std::vector<std::uint8_t> window = windowRgb(world, side, side, enlarged);
     const std::vector<std::uint8_t> cairo = CairoPicture(side, side, enlarged).renderRgb(world);
     const auto at = [](const std::vector<std::uint8_t>& rgb, int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * side + x) * 3;

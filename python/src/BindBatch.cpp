@@ -85,7 +85,9 @@ Many independent scenes stepped in C++ on several threads, the interpreter
 lock released. scenes: seeds (each a Scene(seed, controller)) or Scene/World
 objects (stepped in place; they must not have Python controllers).
 controller: None (each scene's random walk from its seed), a LinearController
-(each scene gets a copy) or "actions" (the agents follow act()'s actions).
+(each scene gets a copy) or "actions" (the agents follow act()'s actions and
+keep the last one; before the first, their drives are off and their springs
+at full length).
 threads: None for every core. Each scene's result is the same whatever the
 number of threads.)doc")
         .def(py::init(&batchFrom), py::arg("scenes"), py::arg("controller") = py::none(),

@@ -20,9 +20,9 @@ float along(double from, double direction, double length) {
 }
 }  // namespace
 
-void ContactMarks::draw(Painter& painter, const std::vector<Mark>& marks) {
+void ContactMarks::draw(Painter& painter, const std::vector<World::ContactView>& contacts) {
     painter.setBrushColour(transparentColour);
-    for (const Mark& mark : marks) {
+    for (const World::ContactView& mark : contacts) {
         const float x = static_cast<float>(mark.point.x);
         const float y = static_cast<float>(mark.point.y);
         // The force first, so that the normal shows where the two overlap.

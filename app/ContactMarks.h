@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include <orbilon/math/Vector2.h>
+#include <orbilon/model/World.h>
 
 namespace orbilon {
 
@@ -12,13 +12,7 @@ class Painter;
 // length and, where the contact pushes, an arrow that grows with the force.
 class ContactMarks {
 public:
-    struct Mark {
-        Vector2 point;
-        Vector2 normal;
-        double force;
-    };
-
-    static void draw(Painter& painter, const std::vector<Mark>& marks);
+    static void draw(Painter& painter, const std::vector<World::ContactView>& contacts);
 };
 
 }  // namespace orbilon

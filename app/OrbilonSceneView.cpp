@@ -7,13 +7,9 @@ namespace orbilon {
 
 void OrbilonSceneView::show(const OrbilonWorld* world_) { world = world_; }
 
-std::vector<ContactMarks::Mark> OrbilonSceneView::contacts() const {
-    std::vector<ContactMarks::Mark> marks;
-    if (world == nullptr) return marks;
-    for (const World::ContactView& contact : world->contactViews()) {
-        marks.push_back({contact.point, contact.normal, contact.force});
-    }
-    return marks;
+std::vector<World::ContactView> OrbilonSceneView::contacts() const {
+    if (world == nullptr) return {};
+    return world->contactViews();
 }
 
 std::optional<Vector2> OrbilonSceneView::grabbedPoint() const {

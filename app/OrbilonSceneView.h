@@ -13,7 +13,7 @@ public:
     // Callers hold the simulation lock once the window runs; null: nothing.
     void show(const OrbilonWorld* world);
 
-    std::vector<ContactMarks::Mark> contacts() const override;
+    std::vector<World::ContactView> contacts() const override;
     std::optional<Vector2> grabbedPoint() const override;
     bool senses(std::vector<float>& inputs, std::vector<float>& outputs) const override;
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include <orbilon/app/ContactMarks.h>
 #include <orbilon/math/Vector2.h>
+#include <orbilon/model/World.h>
 
 namespace orbilon {
 
@@ -15,7 +15,7 @@ class SceneView {
 public:
     virtual ~SceneView();
 
-    virtual std::vector<ContactMarks::Mark> contacts() const = 0;
+    virtual std::vector<World::ContactView> contacts() const = 0;
     // None while nothing is held.
     virtual std::optional<Vector2> grabbedPoint() const = 0;
     // The agent's inputs and outputs; false when the scene has no agent.

@@ -113,7 +113,7 @@ void StatusReadouts::showReadout() {
         text = timeText;
         if (!speedText.empty()) text += separator + speedText;
     }
-    if (text != frame.GetStatusBar()->GetStatusText(readoutField)) frame.SetStatusText(text, readoutField);
+    if (text != bar()->GetStatusText(readoutField)) frame.SetStatusText(text, readoutField);
 }
 
 }  // namespace orbilon

@@ -15,7 +15,8 @@ set(ORBILON_PUBLIC_HEADERS
   model/Body.h model/BorderBody.h model/CapsuleBody.h model/DiscBody.h model/EyeBody.h
   model/ModelConstants.h model/SimulationWorld.h model/StateBuffer.h model/World.h
   scenario/Agent.h scenario/ClassicRandom.h scenario/Controller.h scenario/ExternalController.h
-  scenario/FileFormatError.h scenario/LinearController.h scenario/OrbilonWorld.h
+  scenario/CtrnnController.h scenario/FileFormatError.h scenario/Lesion.h
+  scenario/LinearController.h scenario/OrbilonWorld.h scenario/ParametricController.h
   scenario/RandomWalkController.h scenario/SceneFile.h)
 
 foreach(layer ${ORBILON_CORE_LAYERS})

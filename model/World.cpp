@@ -12,7 +12,7 @@
 namespace orbilon {
 
 namespace {
-constexpr double defaultStepLength = 0.02;
+constexpr double defaultStepLength = worldTimeStep;
 // The contact storage made on the first step: two rows per body, within
 // these bounds (the solver's matrices grow with the square of the rows). A
 // step with more contacts still grows it, by doubling.

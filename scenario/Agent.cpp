@@ -238,7 +238,7 @@ void Agent::control() {
 }
 
 void Agent::fillInputs() {
-    float values[inputCount];
+    float* values = sensedValues;
     for (int i = 0; i < eyeCells; ++i) {
         values[rightEyeInputs + i] = static_cast<float>(eyes[1]->sensors()[static_cast<std::size_t>(i)]);
         values[leftEyeInputs + i] = static_cast<float>(eyes[0]->sensors()[static_cast<std::size_t>(i)]);
@@ -257,8 +257,7 @@ void Agent::fillInputs() {
     splitPush(forwardPush(*discs[0], cosTheta, sinTheta), values + leftPushInputs);
 
     // A controller with fewer inputs sees only the ones it has.
-    const std::size_t count = std::min(controller->inputs.size(), std::size_t{inputCount});
-    std::copy(values, values + count, controller->inputs.begin());
+    controller->receive(values, inputCount);
 }
 
 double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
@@ -342,6 +341,7 @@ void Agent::saveState(StateBuffer& out) const {
     out.put(sine);
     out.put(cosine);
     for (float output : actedOutputs) out.put(static_cast<double>(output));
+    for (float value : sensedValues) out.put(static_cast<double>(value));
     controller->saveState(out);
 }
 
@@ -360,7 +360,27 @@ void Agent::restoreState(const StateBuffer& in) {
     sine = in.take();
     cosine = in.take();
     for (float& output : actedOutputs) output = static_cast<float>(in.take());
+    for (float& value : sensedValues) value = static_cast<float>(in.take());
     controller->restoreState(in);
+}
+
+int Agent::mirroredInput(int index) {
+    if (index >= rightEyeInputs && index < leftEyeInputs) return leftEyeInputs + (eyeCells - 1 - index);
+    if (index >= leftEyeInputs && index < rightTouchInputs)
+        return rightEyeInputs + (eyeCells - 1 - (index - leftEyeInputs));
+    if (index >= rightTouchInputs && index < leftTouchInputs)
+        return leftTouchInputs + (touchCells - 1 - (index - rightTouchInputs));
+    if (index >= leftTouchInputs && index < axisInput)
+        return rightTouchInputs + (touchCells - 1 - (index - leftTouchInputs));
+    if (index >= rightPushInputs && index < leftPushInputs) return index + 2;
+    if (index >= leftPushInputs && index < inputCount) return index - 2;
+    return index;
+}
+
+int Agent::mirroredOutput(int index) {
+    if (index == 0 || index == 1) return index + 2;
+    if (index == 2 || index == 3) return index - 2;
+    return index;
 }
 
 Body* Agent::part(int i) { return i >= 0 && i < 2 ? discs[i].get() : nullptr; }

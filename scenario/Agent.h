@@ -62,8 +62,19 @@ public:
     Controller& decisionMaker() { return *controller; }
     // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
     const Controller& decisionMaker() const { return *controller; }
-    // The 35 sensor values of the last control phase.
+    // What the controller received in the last control phase: the sensed
+    // values, with a lesion's inputs held at 0.
     const std::vector<float>& inputs() const { return controller->inputs; }
+    // The 35 values the agent itself sensed in the last control phase,
+    // whatever its controller's lesion.
+    const float* sensed() const { return sensedValues; }
+
+    // The agent's two halves mirrored into each other: the input or output
+    // that the other half has in the place of `index` (right eye cell c and
+    // left eye cell 6 - c, right touch cell c and left touch cell 7 - c, the
+    // pushes, the drives; the axis and the spring are their own mirrors).
+    static int mirroredInput(int index);
+    static int mirroredOutput(int index);
 
     // The one way an action reaches the agent: five outputs in [0, 1]
     // (forward and backward drive of the right half, of the left half, and
@@ -108,6 +119,7 @@ private:
     double cosine;
     std::unique_ptr<Controller> controller;
     float actedOutputs[outputCount] = {};
+    float sensedValues[inputCount] = {};
     float padded[outputCount] = {};
 
     // Set while the agent hands a pair to the other body to learn its kind.

@@ -1,5 +1,7 @@
 #include <orbilon/scenario/Controller.h>
 
+#include <stdexcept>
+
 #include <orbilon/model/StateBuffer.h>
 
 namespace orbilon {
@@ -26,6 +28,18 @@ void Controller::saveState(StateBuffer& out) const {
 void Controller::restoreState(const StateBuffer& in) {
     for (float& x : inputs) x = static_cast<float>(in.take());
     for (float& x : outputs) x = static_cast<float>(in.take());
+}
+
+void Controller::setLesion(const Lesion& lesion) {
+    applyClamps(lesion.clamps());
+    currentLesion = lesion;
+    heldInputs = lesion.heldMask();
+}
+
+void Controller::applyClamps(const std::vector<Lesion::Clamp>& clamps) {
+    if (!clamps.empty())
+        throw std::invalid_argument("this controller has no neurons to clamp (neuron " +
+                                    std::to_string(clamps.front().neuron) + ")");
 }
 
 }  // namespace orbilon

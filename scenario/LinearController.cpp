@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <orbilon/scenario/CtrnnController.h>
 #include <orbilon/scenario/FileFormatError.h>
 #include <orbilon/scenario/NumberText.h>
 #include <orbilon/scenario/TextLines.h>
@@ -14,7 +15,7 @@ namespace orbilon {
 
 namespace {
 
-const char* const header = "linear-controller";
+const char* const header = LinearController::fileKind;
 
 template <std::size_t N>
 void requireFinite(const std::array<double, N>& values, const char* what) {
@@ -29,7 +30,7 @@ void requireFinite(const std::array<double, N>& values, const char* what) {
 }  // namespace
 
 LinearController::LinearController(const Weights& weights, const Bias& bias)
-    : Controller(inputSize, outputSize), weightValues(weights), biasValues(bias) {
+    : ParametricController(inputSize, outputSize), weightValues(weights), biasValues(bias) {
     requireFinite(weightValues, "weight");
     requireFinite(biasValues, "bias");
 }
@@ -47,7 +48,33 @@ void LinearController::compute() {
 }
 
 std::unique_ptr<LinearController> LinearController::clone() const {
-    return std::make_unique<LinearController>(weightValues, biasValues);
+    auto copy = std::make_unique<LinearController>(weightValues, biasValues);
+    copy->setLesion(lesion());
+    return copy;
+}
+
+std::vector<double> LinearController::parameters() const {
+    std::vector<double> values(weightValues.begin(), weightValues.end());
+    values.insert(values.end(), biasValues.begin(), biasValues.end());
+    return values;
+}
+
+std::unique_ptr<ParametricController> LinearController::withParameters(
+    const std::vector<double>& values) const {
+    checkParameters(values, "LinearController");
+    Weights weights{};
+    Bias bias{};
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(weights.size()), weights.begin());
+    std::copy(values.end() - static_cast<std::ptrdiff_t>(bias.size()), values.end(), bias.begin());
+    auto built = std::make_unique<LinearController>(weights, bias);
+    built->setLesion(lesion());
+    return built;
+}
+
+std::string LinearController::parameterName(std::size_t i) const {
+    if (i < weightValues.size())
+        return "weight[" + std::to_string(i / inputSize) + "][" + std::to_string(i % inputSize) + "]";
+    return "bias[" + std::to_string(i - weightValues.size()) + "]";
 }
 
 std::unique_ptr<LinearController> LinearController::load(const std::string& path) {
@@ -61,6 +88,8 @@ std::unique_ptr<LinearController> LinearController::read(std::istream& in,
     TextLines lines(in, fileName);
     const std::string firstLine = std::string("the first line must be '") + header + "'";
     if (!lines.next()) throw FileFormatError(fileName, 0, "is empty: " + firstLine);
+    if (lines.words().size() == 1 && lines.words()[0] == CtrnnController::fileKind)
+        lines.fail("is a ctrnn-controller file; only a linear controller is accepted here");
     if (lines.words().size() != 1 || lines.words()[0] != header) lines.fail(firstLine);
     Weights weights{};
     Bias bias{};
@@ -95,13 +124,6 @@ std::unique_ptr<LinearController> LinearController::read(std::istream& in,
     }
     if (!haveBias) throw FileFormatError(fileName, 0, "has no 'bias' line");
     return std::make_unique<LinearController>(weights, bias);
-}
-
-void LinearController::save(const std::string& path) const {
-    std::ofstream out(path);
-    if (out) write(out);
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
 }
 
 void LinearController::write(std::ostream& out) const {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include <orbilon/scenario/Agent.h>
-#include <orbilon/scenario/Controller.h>
+#include <orbilon/scenario/ParametricController.h>
 
 namespace orbilon {
 
@@ -15,8 +15,13 @@ namespace orbilon {
 // and 5 outputs. Each output is summed in double, input by input in index
 // order, then the bias is added; a NaN sum gives 0. The file format is in
 // docs/controller-format.md.
-class LinearController : public Controller {
+//
+// Its parameters: the weights row by row (output 0's 35, then output 1's...),
+// then the 5 biases; all unbounded.
+class LinearController : public ParametricController {
 public:
+    static constexpr const char* fileKind = "linear-controller";
+
     static constexpr int inputSize = Agent::inputCount;
     static constexpr int outputSize = Agent::outputCount;
     // Row-major: the weight of input j in output i is weights[i * inputSize + j].
@@ -30,14 +35,21 @@ public:
 
     const Weights& weights() const { return weightValues; }
     const Bias& bias() const { return biasValues; }
+    // With the same lesion.
     std::unique_ptr<LinearController> clone() const;
 
-    // Throw FileFormatError naming the file, the line and the problem.
+    const char* kind() const override { return fileKind; }
+    std::size_t parameterCount() const override { return weightValues.size() + biasValues.size(); }
+    std::vector<double> parameters() const override;
+    std::unique_ptr<ParametricController> withParameters(
+        const std::vector<double>& parameters) const override;
+    std::string parameterName(std::size_t i) const override;
+
+    // Throw FileFormatError naming the file, the line and the problem; a file
+    // of another kind of controller is refused.
     static std::unique_ptr<LinearController> load(const std::string& path);
     static std::unique_ptr<LinearController> read(std::istream& in, const std::string& fileName);
-    // Throws std::runtime_error when the file cannot be written.
-    void save(const std::string& path) const;
-    void write(std::ostream& out) const;
+    void write(std::ostream& out) const override;
 
 private:
     Weights weightValues;

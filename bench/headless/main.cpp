@@ -1,6 +1,7 @@
 // Runs the scene without a window:
-//   orbilon_headless [--controller FILE] STEPS SEED [SCENE_FILE]
-// Prints the stepping rate and each agent's final pose.
+//   orbilon_headless [--controller FILE] [--lesion LIST] [--clamp LIST] STEPS SEED [SCENE_FILE]
+// Prints the stepping rate and each agent's final pose (and, for a network,
+// its neurons' final states).
 
 #include <chrono>
 #include <cinttypes>
@@ -9,15 +10,17 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/FileFormatError.h>
-#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/ParametricController.h>
 #include <orbilon/scenario/RandomWalkController.h>
 #include <orbilon/scenario/SceneFile.h>
 
@@ -27,17 +30,31 @@ namespace {
 
 constexpr int usageStatus = 2;
 
-int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--controller FILE] STEPS SEED [SCENE_FILE]\n"
+void printUsage(std::FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [--controller FILE] [--lesion LIST] [--clamp LIST] STEPS SEED [SCENE_FILE]\n"
                  "  STEPS       number of steps to run (0 or more)\n"
                  "  SEED        seed of the agents' random walks (1 or more; 0 seeds from the "
                  "clock)\n"
                  "  SCENE_FILE  the scene to run (docs/scene-format.md); without it, the "
                  "program's scene\n"
-                 "  --controller FILE  every agent decides with the linear controller in FILE\n"
-                 "              (docs/controller-format.md) instead of the random walk\n",
+                 "  --controller FILE  every agent decides with the controller in FILE, linear or\n"
+                 "              recurrent (docs/controller-format.md), instead of the random walk\n"
+                 "  --lesion LIST      inputs held at 0: eyes, left-eye, right-eye, touch,\n"
+                 "              left-touch, right-touch, axis, push, left-push, right-push or\n"
+                 "              indices 0 to 34, comma-separated\n"
+                 "  --clamp LIST       neurons of a recurrent controller whose firing is held:\n"
+                 "              \"3\" at 0, \"5=0.5\" at 0.5, comma-separated\n",
                  program);
+}
+
+int usage(const char* program) {
+    printUsage(stderr, program);
+    return usageStatus;
+}
+
+int refuse(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
     return usageStatus;
 }
 
@@ -55,48 +72,141 @@ bool parseCount(const char* text, std::uint64_t max, std::uint64_t& value) {
     return true;
 }
 
+struct Options {
+    const char* controllerFile = nullptr;
+    const char* lesionList = nullptr;
+    const char* clampList = nullptr;
+    std::vector<const char*> positional;
+};
+
+// Fills `options`; on a mistake, says what is wrong in `problem` (empty for
+// a plain usage error) and returns false.
+bool parseOptions(int argc, char** argv, Options& options, std::string& problem) {
+    int i = 1;
+    for (; i < argc && std::string_view(argv[i]).substr(0, 2) == "--"; ++i) {
+        const std::string_view name = argv[i];
+        const char** slot = name == "--controller" ? &options.controllerFile
+                            : name == "--lesion"   ? &options.lesionList
+                            : name == "--clamp"    ? &options.clampList
+                                                   : nullptr;
+        if (slot == nullptr) {
+            problem = "unknown option '" + std::string(name) + "'";
+            return false;
+        }
+        if (*slot != nullptr) {
+            problem = std::string(name) + " given twice";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            problem = std::string(name) + " needs a value";
+            return false;
+        }
+        *slot = argv[++i];
+    }
+    for (; i < argc; ++i) options.positional.push_back(argv[i]);
+    return options.positional.size() == 2 || options.positional.size() == 3;
+}
+
+Lesion lesionOf(const Options& options) {
+    Lesion lesion;
+    try {
+        if (options.lesionList != nullptr)
+            for (int input : Lesion::parseInputs(options.lesionList)) lesion.holdInput(input);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("--lesion: ") + e.what());
+    }
+    try {
+        if (options.clampList != nullptr)
+            for (const Lesion::Clamp& c : Lesion::parseClamps(options.clampList)) lesion.clampNeuron(c.neuron, c.firing);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("--clamp: ") + e.what());
+    }
+    return lesion;
+}
+
+// The controller every agent gets a fresh copy of, with the lesion applied.
+std::unique_ptr<ParametricController> loadController(const Options& options, const Lesion& lesion) {
+    if (options.controllerFile == nullptr) {
+        if (!lesion.clamps().empty())
+            throw std::invalid_argument("--clamp: the random walk has no neurons; clamping needs "
+                                        "--controller with a ctrnn-controller file");
+        return nullptr;
+    }
+    std::unique_ptr<ParametricController> controller;
+    try {
+        controller = ParametricController::load(options.controllerFile);
+    } catch (const FileFormatError& e) {
+        throw std::invalid_argument(std::string("--controller: ") + e.what());
+    }
+    if (!lesion.clamps().empty() && controller->neuronCount() == 0)
+        throw std::invalid_argument(std::string("--clamp: ") + options.controllerFile + " holds a " +
+                                    controller->kind() + ", which has no neurons to clamp");
+    try {
+        controller->setLesion(lesion);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("--clamp: ") + e.what());
+    }
+    return controller;
+}
+
+void printNeurons(const std::string& label, const Controller& controller) {
+    const std::size_t n = controller.neuronCount();
+    if (n == 0) return;
+    std::printf("%s neurons:", label.c_str());
+    for (std::size_t i = 0; i < n; ++i) std::printf(" %.17g", controller.neuronStates()[i]);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "orbilon_headless";
-    std::unique_ptr<LinearController> linear;
-    if (argc > 1 && std::string(argv[1]) == "--controller") {
-        if (argc < 3) return usage(program);
-        try {
-            linear = LinearController::load(argv[2]);
-        } catch (const FileFormatError& e) {
-            std::fprintf(stderr, "%s: --controller: %s\n", program, e.what());
-            return usageStatus;
-        }
-        argv += 2;
-        argc -= 2;
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        printUsage(stdout, program);
+        return 0;
     }
-    if (argc != 3 && argc != 4) return usage(program);
+    Options options;
+    std::string problem;
+    if (!parseOptions(argc, argv, options, problem)) {
+        if (problem.empty()) return usage(program);
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", program, problem.c_str(), program);
+        return usageStatus;
+    }
     std::uint64_t steps = 0;
     std::uint64_t seed = 0;
-    if (!parseCount(argv[1], std::numeric_limits<std::uint64_t>::max(), steps) ||
-        !parseCount(argv[2], std::numeric_limits<std::uint32_t>::max(), seed)) {
+    if (!parseCount(options.positional[0], std::numeric_limits<std::uint64_t>::max(), steps) ||
+        !parseCount(options.positional[1], std::numeric_limits<std::uint32_t>::max(), seed)) {
         return usage(program);
     }
+
+    Lesion lesion;
+    std::unique_ptr<ParametricController> prototype;
+    try {
+        lesion = lesionOf(options);
+        prototype = loadController(options, lesion);
+    } catch (const std::invalid_argument& e) {
+        return refuse(program, e.what());
+    }
+    const auto newController = [seed, &prototype, &lesion]() -> std::unique_ptr<Controller> {
+        if (prototype) return prototype->copy();
+        auto walk = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
+                                                           static_cast<std::uint32_t>(seed));
+        walk->setLesion(lesion);
+        return walk;
+    };
 
     // Without a file, the program's scene exactly as the program builds it.
     std::unique_ptr<World> world;
     std::vector<Agent*> agents;
-    const auto newController = [seed, &linear]() -> std::unique_ptr<Controller> {
-        if (linear) return linear->clone();
-        return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
-                                                      static_cast<std::uint32_t>(seed));
-    };
-    if (argc == 4) {
+    if (options.positional.size() == 3) {
         try {
-            const SceneFile scene = SceneFile::load(argv[3]);
+            const SceneFile scene = SceneFile::load(options.positional[2]);
             world = std::make_unique<World>();
             std::vector<std::unique_ptr<Controller>> controllers;
             for (std::size_t i = 0; i < scene.agents.size(); ++i) controllers.push_back(newController());
             agents = scene.build(*world, std::move(controllers));
         } catch (const FileFormatError& e) {
-            std::fprintf(stderr, "%s: %s\n", program, e.what());
-            return usageStatus;
+            return refuse(program, e.what());
         }
     } else {
         auto scene = std::make_unique<OrbilonWorld>(newController());
@@ -114,11 +224,13 @@ int main(int argc, char** argv) {
     std::printf("seconds: %.6f\n", seconds);
     std::printf("steps per second: %.0f\n", rate);
     std::printf("bodies: %zu\n", world->bodies().size());
+    if (!lesion.empty()) std::printf("lesion: %s\n", lesion.describe().c_str());
     // 17 significant digits read back as the same doubles.
     for (std::size_t i = 0; i < agents.size(); ++i) {
         const std::string label = i == 0 ? "agent" : "agent " + std::to_string(i + 1);
         std::printf("%s pose: x %.17g y %.17g angle %.17g\n", label.c_str(), agents[i]->position.x,
                     agents[i]->position.y, agents[i]->angle);
+        printNeurons(label, agents[i]->decisionMaker());
     }
     return 0;
 }

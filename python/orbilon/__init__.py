@@ -10,7 +10,10 @@ state() of a Scene or World is a dict of NumPy arrays:
   "agent_position"    float64 (a, 2)  midpoint of each agent's two discs
   "agent_angle"       float64 (a,)    direction from left to right disc, [0, 2 pi)
   "agent_axis_length" float64 (a,)    distance of the two disc centres
-  "agent_inputs"      float32 (a, 35) what each agent's controller saw last
+  "agent_inputs"      float32 (a, 35) what each agent's controller received last,
+                                      its lesion's inputs held at 0
+  "agent_sensed"      float32 (a, 35) what each agent itself sensed then, whatever
+                                      the lesion
   "agent_outputs"     float32 (a, 5)  what it answered
   "step"              int64 ()        steps taken
   "time"              float64 ()      simulated seconds
@@ -19,6 +22,22 @@ The m rows are the world's bodies in the order they were added, without the
 walls, each agent as its left disc then its right disc; ``body_names`` names
 them. In the program's Scene: agent 0 left disc, agent 0 right disc, disc 1
 to disc 6, capsule 1.
+
+Controllers: LinearController and CtrnnController (a recurrent network with
+memory) run in C++ with no Python call per step; both are ParametricController,
+with one genome interface (parameters, parameter_names, parameter_bounds,
+with_parameters, from_parameters), files (save, load, load_controller for any
+kind) and pickles. Given to Scene, World.add_agent, World.load, SceneBatch or
+Env.rollout, each scene runs its own copy from the controller's initial state.
+
+Lesions: lesion= holds inputs at 0 in what the controller receives (None,
+"eyes,touch,12" or a sequence of names and indices; names: eyes, left-eye,
+right-eye, touch, left-touch, right-touch, axis, push, left-push, right-push)
+and clamp= holds neurons' firing (None, "3,5=0.5", a sequence of neuron
+indices held at 0 or a dict {neuron: firing}), wherever a controller is
+given; World.set_lesion changes them mid-run and World.lesion tells them.
+World.neurons(agent) gives a network's {"state", "firing"} (float64 (N,)),
+and snapshots hold the neurons' states.
 """
 
 from . import _orbilon
@@ -26,15 +45,19 @@ from ._orbilon import (  # noqa: F401
     INPUT_COUNT,
     OUTPUT_COUNT,
     Controller,
+    CtrnnController,
     LinearController,
+    ParametricController,
     Scene,
     SceneBatch,
     Snapshot,
     World,
     __version__,
+    load_controller,
 )
 from .env import Env  # noqa: F401
 from .spaces import Box  # noqa: F401
 
-__all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "Box", "Controller", "LinearController", "INPUT_COUNT", "OUTPUT_COUNT",
+__all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "Box", "Controller", "ParametricController",
+           "LinearController", "CtrnnController", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]

@@ -28,6 +28,13 @@ class Env(_orbilon._EnvCore):
     (a seed re-seeds it; no seed continues it); otherwise every episode starts
     from the program's scene. terminated is always False; truncated becomes
     True after max_episode_steps steps.
+
+    rollout(controller, seed=None, lesion=None, clamp=None) runs one episode
+    (reset, then steps until truncation) and returns the sum of its rewards.
+    A LinearController or CtrnnController runs in C++ with the interpreter
+    lock released, as a copy from its initial state; a callable
+    f(observation) -> action is called each step. lesion and clamp, when
+    given, replace the controller's own (see the package documentation).
     """
 
     metadata = {"render_modes": []}

@@ -7,6 +7,7 @@
 
 #include "Bindings.h"
 #include "Checks.h"
+#include "LesionArguments.h"
 #include <orbilon/scenario/ExternalController.h>
 
 #include "PythonController.h"
@@ -38,11 +39,11 @@ unsigned threadsFrom(py::handle threads) {
 }
 
 std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controller,
-                                      py::handle threads) {
+                                      py::handle threads, py::handle lesion, py::handle clamp) {
     const bool actions = py::isinstance<py::str>(controller) &&
                          controller.cast<std::string>() == "actions";
     if (!actions && !controller.is_none() && !py::isinstance<Controller>(controller))
-        reject("controller must be None, a LinearController or \"actions\", got " +
+        reject("controller must be None, a LinearController, a CtrnnController or \"actions\", got " +
                std::string(py::repr(controller)));
     std::vector<std::unique_ptr<WorldHandle>> owned;
     std::vector<WorldHandle*> shared;
@@ -51,15 +52,19 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
         if (py::isinstance<WorldHandle>(item)) {
             if (!controller.is_none())
                 reject("a batch of worlds keeps their own controllers; pass controller=None");
+            if (lesions::given(lesion, clamp))
+                reject("a batch of worlds keeps their own lesions; set them with World.set_lesion");
             shared.push_back(&item.cast<WorldHandle&>());
             kept.push_back(py::reinterpret_borrow<py::object>(item));
             continue;
         }
         std::unique_ptr<Controller> c;
-        if (actions)
+        if (actions) {
             c = std::make_unique<ExternalController>(Agent::inputCount, Agent::outputCount);
-        else
-            c = controllerFrom(controller, seedFrom(item));
+            lesions::applyTo(*c, lesion, clamp);
+        } else {
+            c = controllerFrom(controller, seedFrom(item), lesion, clamp);
+        }
         owned.push_back(std::make_unique<SceneHandle>(std::move(c)));
     }
     if (!owned.empty() && !shared.empty())
@@ -85,13 +90,15 @@ Many independent scenes stepped in C++ on several threads, the interpreter
 lock released. scenes: seeds (each a Scene(seed, controller)) or Scene/World
 objects (stepped in place; they must not have Python controllers).
 controller: None (each scene's random walk from its seed), a LinearController
-(each scene gets a copy) or "actions" (the agents follow act()'s actions and
-keep the last one; before the first, their drives are off and their springs
-at full length).
+or CtrnnController (each scene gets a copy in its initial state) or "actions"
+(the agents follow act()'s actions and keep the last one; before the first,
+their drives are off and their springs at full length). lesion, clamp: for
+every scene's controller, as World.set_lesion (not for a batch of worlds).
 threads: None for every core. Each scene's result is the same whatever the
 number of threads.)doc")
         .def(py::init(&batchFrom), py::arg("scenes"), py::arg("controller") = py::none(),
-             py::arg("threads") = py::none())
+             py::arg("threads") = py::none(), py::arg("lesion") = py::none(),
+             py::arg("clamp") = py::none())
         .def("__len__", &SceneBatch::size)
         .def_property(
             "threads", &SceneBatch::threads,

@@ -9,9 +9,10 @@
 #include "Bindings.h"
 #include "Checks.h"
 #include "Episode.h"
+#include "LesionArguments.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
-#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/ParametricController.h>
 
 namespace orbilon {
 
@@ -43,11 +44,13 @@ public:
         return py::make_tuple(obs, r, false, episode.truncated(), py::dict());
     }
 
-    double rollout(py::handle controller, py::handle seed) {
-        if (!seed.is_none()) episode.seed(seedFrom64(seed));
-        if (!reward && py::isinstance<LinearController>(controller)) {
+    double rollout(py::handle controller, py::handle seed, py::handle lesion, py::handle clamp) {
+        if (py::isinstance<ParametricController>(controller)) {
             // A copy: other threads may use the caller's controller meanwhile.
-            auto c = controller.cast<const LinearController&>().clone();
+            std::unique_ptr<Controller> c = controller.cast<const ParametricController&>().copy();
+            lesions::applyTo(*c, lesion, clamp);
+            seedWith(seed);
+            if (reward) return steppedInPython([&c](const float* obs) { return decide(*c, obs); });
             try {
                 py::gil_scoped_release released;
                 return episode.rollout(*c);
@@ -56,18 +59,17 @@ public:
             }
         }
         if (!PyCallable_Check(controller.ptr()))
-            throw py::value_error("controller must be a LinearController or a callable "
-                                  "f(observation) -> action, got " +
+            throw py::value_error("controller must be a LinearController, a CtrnnController or a "
+                                  "callable f(observation) -> action, got " +
                                   std::string(py::str(py::type::of(controller).attr("__name__"))));
-        py::tuple first = reset(py::none());
-        py::object obs = first[0];
-        double total = 0.0;
-        while (!episode.truncated()) {
-            py::tuple result = step(controller(obs));
-            obs = result[0];
-            total += result[1].cast<double>();
-        }
-        return total;
+        // Holds the lesion's inputs at 0 in what the function is shown.
+        Controller shown(Episode::observationSize, Episode::actionSize);
+        lesions::applyTo(shown, lesion, clamp);
+        seedWith(seed);
+        return steppedInPython([&shown, controller](const float* obs) {
+            shown.receive(obs, Episode::observationSize);
+            return controller(floats(shown.inputs.data(), shown.inputs.size()));
+        });
     }
 
     py::array_t<float> observation() const {
@@ -87,6 +89,34 @@ public:
     py::object reward;
 
 private:
+    void seedWith(py::handle seed) {
+        if (!seed.is_none()) episode.seed(seedFrom64(seed));
+    }
+
+    // reset(), then step(decide(observation)) until truncation.
+    template <class Decide>
+    double steppedInPython(Decide decide) {
+        reset(py::none());
+        double total = 0.0;
+        while (!episode.truncated()) {
+            py::tuple result = step(decide(episode.observation()));
+            total += result[1].cast<double>();
+        }
+        return total;
+    }
+
+    static py::object decide(Controller& c, const float* obs) {
+        c.receive(obs, Episode::observationSize);
+        c.compute();
+        return floats(c.outputs.data(), c.outputs.size());
+    }
+
+    static py::array_t<float> floats(const float* values, std::size_t count) {
+        py::array_t<float> result(static_cast<py::ssize_t>(count));
+        std::copy(values, values + count, result.mutable_data());
+        return result;
+    }
+
     static Episode::Task taskFrom(py::handle task) {
         if (PyCallable_Check(task.ptr())) return Episode::Task::none;
         if (py::isinstance<py::str>(task)) {
@@ -126,7 +156,8 @@ void bindEnv(py::module_& m) {
         .def("reset", &EnvCore::reset, py::arg("seed") = py::none())
         .def("step", &EnvCore::step, py::arg("action"))
         .def("state", &EnvCore::state)
-        .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none())
+        .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none(),
+             py::arg("lesion") = py::none(), py::arg("clamp") = py::none())
         .def_property_readonly("elapsed_steps", [](EnvCore& e) { return e.episode.steps(); })
         .def_property_readonly("max_episode_steps",
                                [](EnvCore& e) { return e.episode.maxSteps(); });

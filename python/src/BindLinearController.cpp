@@ -9,6 +9,8 @@
 
 #include "Bindings.h"
 #include "Checks.h"
+#include "DirectCall.h"
+#include "LesionArguments.h"
 #include <orbilon/scenario/LinearController.h>
 
 namespace orbilon {
@@ -28,15 +30,43 @@ std::unique_ptr<LinearController> linearFrom(py::handle weights, py::handle bias
     return std::make_unique<LinearController>(wv, bv);
 }
 
+std::unique_ptr<LinearController> fromParameters(const std::vector<double>& parameters) {
+    const LinearController blank(LinearController::Weights{}, LinearController::Bias{});
+    std::unique_ptr<ParametricController> built = blank.withParameters(parameters);
+    return std::unique_ptr<LinearController>(static_cast<LinearController*>(built.release()));
+}
+
+template <class T>
+std::unique_ptr<T> lesioned(std::unique_ptr<T> controller, py::handle lesion, py::handle clamp) {
+    lesions::applyTo(*controller, lesion, clamp);
+    return controller;
+}
+
 }  // namespace
 
 void bindLinearController(py::module_& m) {
-    py::class_<LinearController, Controller>(m, "LinearController", R"doc(
+    py::class_<LinearController, ParametricController>(m, "LinearController", R"doc(
 outputs = clip(weights @ inputs + bias, 0, 1), computed in C++ with no Python
 call per step: each output is summed in double precision, input by input in
 index order, then the bias is added; a NaN sum gives 0. weights: (5, 35),
-bias: (5,), finite numbers.)doc")
-        .def(py::init(&linearFrom), py::arg("weights"), py::arg("bias"))
+bias: (5,), finite numbers. lesion: inputs held at 0 (None, "eyes,touch,12" or
+a sequence of names and indices); a linear controller has no neurons to clamp.
+Its genome: the 175 weights row by row, then the 5 biases; all unbounded.)doc")
+        .def(py::init([](py::handle weights, py::handle bias, py::handle lesion, py::handle clamp) {
+                 return lesioned(linearFrom(weights, bias), lesion, clamp);
+             }),
+             py::arg("weights"), py::arg("bias"), py::kw_only(), py::arg("lesion") = py::none(),
+             py::arg("clamp") = py::none())
+        .def_static(
+            "from_parameters",
+            [](py::handle parameters, py::handle lesion, py::handle clamp) {
+                auto v = checks::doubles(parameters, {LinearController::outputSize * (LinearController::inputSize + 1)},
+                                         "parameters");
+                return lesioned(fromParameters(std::vector<double>(v.data(), v.data() + v.size())), lesion,
+                                clamp);
+            },
+            py::arg("parameters"), py::kw_only(), py::arg("lesion") = py::none(),
+            py::arg("clamp") = py::none(), "A controller from its genome of 180 numbers.")
         .def_property_readonly("weights",
                                [](const LinearController& c) {
                                    py::array_t<double> w({LinearController::outputSize,
@@ -51,38 +81,34 @@ bias: (5,), finite numbers.)doc")
                                    std::copy(c.bias().begin(), c.bias().end(), b.mutable_data());
                                    return b;
                                })
-        .def(
-            "__call__",
-            [](LinearController& c, py::handle inputs) {
-                auto in = checks::doubles(inputs, {LinearController::inputSize}, "inputs");
-                // The agent hands its inputs over in single precision.
-                for (int j = 0; j < LinearController::inputSize; ++j)
-                    c.inputs[static_cast<std::size_t>(j)] = static_cast<float>(in.data()[j]);
-                c.compute();
-                py::array_t<float> out(LinearController::outputSize);
-                std::copy(c.outputs.begin(), c.outputs.end(), out.mutable_data());
-                return out;
-            },
-            py::arg("inputs"), "The 5 outputs for 35 inputs (float32).")
-        .def(
-            "save", [](const LinearController& c, const std::string& path) { c.save(path); },
-            py::arg("path"), "Writes the controller file that `orbilon --controller` reads.")
+        .def("__call__", &callDirectly, py::arg("inputs"),
+             "The 5 outputs (float32) for 35 inputs, its lesion's inputs held at 0.")
         .def_static(
-            "load", [](const std::string& path) { return LinearController::load(path); },
-            py::arg("path"), "Reads a controller file; ValueError names the file and line.")
+            "load", [](py::handle path) {
+                return LinearController::load(
+                    py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>());
+            },
+            py::arg("path"),
+            "Reads a linear controller file (a file of another kind is refused); ValueError "
+            "names the file and line.")
         .def(py::pickle(
             [](const LinearController& c) {
-                return py::make_tuple(py::cast(std::vector<double>(c.weights().begin(), c.weights().end())),
-                                      py::cast(std::vector<double>(c.bias().begin(), c.bias().end())));
+                return py::make_tuple(py::cast(c.parameters()), lesionState(c.lesion()));
             },
             [](py::tuple t) {
-                auto w = t[0].cast<std::vector<double>>();
-                auto b = t[1].cast<std::vector<double>>();
-                LinearController::Weights wv{};
-                LinearController::Bias bv{};
-                std::copy(w.begin(), w.end(), wv.begin());
-                std::copy(b.begin(), b.end(), bv.begin());
-                return std::make_unique<LinearController>(wv, bv);
+                std::unique_ptr<LinearController> c;
+                if (t.size() == 2 && py::isinstance<py::tuple>(t[1])) {
+                    c = fromParameters(t[0].cast<std::vector<double>>());
+                    auto lesion = t[1].cast<py::tuple>();
+                    c->setLesion(lesionFromState(lesion[0], lesion[1]));
+                } else {
+                    // Pickled before genomes: (weights, bias).
+                    auto w = t[0].cast<std::vector<double>>();
+                    auto b = t[1].cast<std::vector<double>>();
+                    w.insert(w.end(), b.begin(), b.end());
+                    c = fromParameters(w);
+                }
+                return c;
             }));
 }
 

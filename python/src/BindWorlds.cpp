@@ -10,6 +10,7 @@
 
 #include "Bindings.h"
 #include "Checks.h"
+#include "LesionArguments.h"
 #include "SceneHandle.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
@@ -39,7 +40,8 @@ std::uint64_t stepCountFrom(py::handle n) {
     return n.cast<std::uint64_t>();
 }
 
-std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, py::handle seed) {
+std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, py::handle seed,
+                                       py::handle lesion, py::handle clamp) {
     const auto fileName =
         py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
     const SceneFile scene = SceneFile::load(fileName);
@@ -52,7 +54,7 @@ std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, p
     std::vector<std::unique_ptr<Controller>> controllers;
     for (std::size_t i = 0; i < scene.agents.size(); ++i)
         controllers.push_back(
-            controllerFrom(perAgent ? controller[py::int_(i)] : controller, walkSeed));
+            controllerFrom(perAgent ? controller[py::int_(i)] : controller, walkSeed, lesion, clamp));
     auto world = std::make_unique<World>();
     scene.build(*world, std::move(controllers));
     return std::make_unique<WorldHandle>(std::move(world), scene.width, scene.height);
@@ -68,6 +70,20 @@ py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
     py::array_t<float> result(static_cast<py::ssize_t>(inputs.size()));
     std::copy(inputs.begin(), inputs.end(), result.mutable_data());
     return result;
+}
+
+py::object neuronsOf(WorldHandle& h, std::size_t agent) {
+    const Controller& c = h.agent(agent).decisionMaker();
+    const auto n = static_cast<py::ssize_t>(c.neuronCount());
+    if (n == 0) return py::none();
+    py::array_t<double> state(n);
+    py::array_t<double> firing(n);
+    std::copy(c.neuronStates(), c.neuronStates() + n, state.mutable_data());
+    std::copy(c.neuronFiring(), c.neuronFiring() + n, firing.mutable_data());
+    py::dict result;
+    result["state"] = state;
+    result["firing"] = firing;
+    return py::object(result);
 }
 
 }  // namespace
@@ -91,11 +107,12 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
              }),
              py::arg("width"), py::arg("height"))
         .def_static("load", &loadWorld, py::arg("path"), py::arg("controller") = py::none(),
-                    py::arg("seed") = py::none(),
+                    py::arg("seed") = py::none(), py::arg("lesion") = py::none(),
+                    py::arg("clamp") = py::none(),
                     "Reads a scene file (docs/scene-format.md). controller: one for every "
                     "agent, or a list with one per agent; seed: the random walks' seed, as "
-                    "orbilon_headless's. An unreadable file raises ValueError naming the file "
-                    "and line.")
+                    "orbilon_headless's; lesion, clamp: for every agent's controller. An "
+                    "unreadable file raises ValueError naming the file and line.")
         .def(
             "add_disc",
             [](WorldHandle& h, py::handle radius, py::handle x, py::handle y) {
@@ -117,17 +134,19 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "add_agent",
             [](WorldHandle& h, py::handle x, py::handle y, py::handle angle, py::handle controller,
-               py::handle seed) {
+               py::handle seed, py::handle lesion, py::handle clamp) {
                 const double px = checks::finite(x, "x");
                 const double py_ = checks::finite(y, "y");
                 const double a = checks::finite(angle, "angle");
-                return h.addAgent(px, py_, a, controllerFrom(controller, seedFrom(seed)));
+                return h.addAgent(px, py_, a, controllerFrom(controller, seedFrom(seed), lesion, clamp));
             },
             py::arg("x"), py::arg("y"), py::arg("angle") = 0.0, py::arg("controller") = py::none(),
-            py::arg("seed") = py::none(),
+            py::arg("seed") = py::none(), py::arg("lesion") = py::none(), py::arg("clamp") = py::none(),
             "Adds an agent (axis 0.6, disc radius 0.1, midpoint (x, y), axis along angle); "
             "returns its index. controller: None (random walk from seed), a LinearController "
-            "or f(inputs) -> outputs.")
+            "or CtrnnController (the agent gets a copy in its initial state) or f(inputs) -> "
+            "outputs. lesion, clamp: see set_lesion; when given they replace the controller's "
+            "own lesion.")
         .def(
             "step",
             [](WorldHandle& h, py::handle n) { h.step(stepCountFrom(n)); }, py::arg("n") = 1,
@@ -144,8 +163,8 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
                 return s;
             },
             "Everything that decides the following steps (bodies, broad phase order, "
-            "controllers' generators and outputs, a grab, counter and time). A Python "
-            "controller's own state is yours to keep.")
+            "controllers' generators, outputs and neurons' states, a grab, counter and time). "
+            "Not the lesions, and a Python controller's own state is yours to keep.")
         .def(
             "restore", [](WorldHandle& h, const Snapshot& s) { h.restore(s.state); },
             py::arg("snapshot"),
@@ -154,6 +173,28 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "observation",
             [](WorldHandle& h, std::size_t agent) { return observationOf(h, agent); },
             py::arg("agent") = 0, "The 35 inputs agent `agent` saw in the last step (float32).")
+        .def(
+            "set_lesion",
+            [](WorldHandle& h, py::handle lesion, py::handle clamp, std::size_t agent) {
+                h.setLesion(agent, lesions::lesionFrom(lesion, clamp));
+            },
+            py::arg("lesion") = py::none(), py::arg("clamp") = py::none(), py::arg("agent") = 0,
+            "Changes what agent `agent`'s controller is kept from using, from the next step on: "
+            "lesion, the inputs it receives as 0 (None, \"eyes,touch,12\" or a sequence of names "
+            "and indices), clamp, neurons whose firing is held (None, \"3,5=0.5\", a sequence of "
+            "neuron indices held at 0 or a dict {neuron: firing}). Both None: no lesion. A "
+            "lesion that does not fit (an unknown name, an index out of range or repeated, a "
+            "clamp on a controller without neurons) raises ValueError and keeps the old one.")
+        .def(
+            "lesion", [](WorldHandle& h, std::size_t agent) {
+                return lesions::describe(h.agent(agent).decisionMaker().lesion());
+            },
+            py::arg("agent") = 0,
+            "Agent `agent`'s lesion: {\"inputs\": tuple of inputs held at 0, \"clamp\": "
+            "{neuron: firing}}.")
+        .def("neurons", &neuronsOf, py::arg("agent") = 0,
+             "Agent `agent`'s neurons now, {\"state\": float64 (N,), \"firing\": float64 (N,)}, "
+             "or None for a controller without neurons.")
         .def(
             "grab",
             [](WorldHandle& h, py::handle x, py::handle y) {
@@ -200,11 +241,14 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
 The program's scene: a 6 x 4 box, the agent, six free discs and a capsule.
 seed: None (from the clock) or 1 to 2**32 - 1 for the agent's random walk, the
 same seed as orbilon_headless's. controller: None (the random walk), a
-LinearController or f(inputs float32 (35,)) -> 5 values in [0, 1].)doc")
-        .def(py::init([](py::handle seed, py::handle controller) {
-                 return new SceneHandle(controllerFrom(controller, seedFrom(seed)));
+LinearController or CtrnnController (the scene runs a copy in its initial
+state, in C++) or f(inputs float32 (35,)) -> 5 values in [0, 1]. lesion,
+clamp: as World.set_lesion; when given they replace the controller's own.)doc")
+        .def(py::init([](py::handle seed, py::handle controller, py::handle lesion, py::handle clamp) {
+                 return new SceneHandle(controllerFrom(controller, seedFrom(seed), lesion, clamp));
              }),
-             py::arg("seed") = py::none(), py::arg("controller") = py::none());
+             py::arg("seed") = py::none(), py::arg("controller") = py::none(), py::arg("lesion") = py::none(),
+             py::arg("clamp") = py::none());
 }
 
 }  // namespace orbilon

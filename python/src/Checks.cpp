@@ -38,10 +38,9 @@ std::string shapeOf(const py::array& a) {
 [[noreturn]] void fail(const std::string& message) { throw py::value_error(message); }
 }  // namespace
 
-py::array_t<double> doubles(py::handle value, std::initializer_list<std::size_t> shape,
-                            const char* what) {
-    const std::string expected =
-        std::string(what) + " must be an array of numbers of shape " + shapeText(shape);
+namespace {
+// `value` as a NumPy array of numbers, or a ValueError that starts with `expected`.
+py::array numbers(py::handle value, const std::string& expected) {
     if (value.is_none() || py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value))
         fail(expected + ", got " + std::string(py::str(py::type::of(value).attr("__name__"))));
     py::array raw;
@@ -56,6 +55,15 @@ py::array_t<double> doubles(py::handle value, std::initializer_list<std::size_t>
              (raw ? "dtype " + std::string(py::str(raw.dtype()))
                   : std::string(py::str(py::type::of(value).attr("__name__")))));
     }
+    return raw;
+}
+}  // namespace
+
+py::array_t<double> doubles(py::handle value, std::initializer_list<std::size_t> shape,
+                            const char* what) {
+    const std::string expected =
+        std::string(what) + " must be an array of numbers of shape " + shapeText(shape);
+    py::array raw = numbers(value, expected);
     bool same = static_cast<std::size_t>(raw.ndim()) == shape.size();
     if (same) {
         std::size_t i = 0;
@@ -63,6 +71,14 @@ py::array_t<double> doubles(py::handle value, std::initializer_list<std::size_t>
     }
     if (!same) fail(expected + ", got shape " + shapeOf(raw));
     return py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
+}
+
+std::vector<double> doubleVector(py::handle value, const char* what) {
+    const std::string expected = std::string(what) + " must be a one-dimensional array of numbers";
+    py::array raw = numbers(value, expected);
+    if (raw.ndim() != 1) fail(expected + ", got shape " + shapeOf(raw));
+    auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
+    return std::vector<double>(a.data(), a.data() + a.size());
 }
 
 void unitValues(py::handle value, std::size_t count, const char* what, float* out) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -16,6 +17,8 @@ namespace checks {
 // the argument in the message.
 pybind11::array_t<double> doubles(pybind11::handle value, std::initializer_list<std::size_t> shape,
                                   const char* what);
+// A one-dimensional array of numbers of any length, as doubles.
+std::vector<double> doubleVector(pybind11::handle value, const char* what);
 
 // `count` values in [0, 1], none NaN, written to `out` as floats.
 void unitValues(pybind11::handle value, std::size_t count, const char* what, float* out);

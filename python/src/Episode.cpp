@@ -198,9 +198,10 @@ double Episode::step(const float* action) {
 
 double Episode::rollout(Controller& controller) {
     reset();
+    controller.resetState();
     double total = 0.0;
     while (!truncated()) {
-        std::copy(obs.begin(), obs.end(), controller.inputs.begin());
+        controller.receive(obs.data(), obs.size());
         controller.compute();
         for (float x : controller.outputs) {
             if (!(x >= 0.0f && x <= 1.0f))

@@ -47,8 +47,10 @@ public:
     bool randomizesStart() const { return randomize; }
     OrbilonWorld& world() { return *scene; }
 
-    // Runs reset(), then steps with controller(observation) until truncation;
-    // returns the sum of the rewards, added in step order.
+    // Runs reset() and puts the controller in its initial state, then steps
+    // with controller(observation) until truncation, the observation handed
+    // over through receive() so that the controller's lesion holds; returns
+    // the sum of the rewards, added in step order.
     double rollout(Controller& controller);
 
 private:

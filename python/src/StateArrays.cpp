@@ -76,12 +76,14 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
     py::array_t<double> agentAngle(n);
     py::array_t<double> agentAxis(n);
     py::array_t<float> agentInputs({n, py::ssize_t{Agent::inputCount}});
+    py::array_t<float> agentSensed({n, py::ssize_t{Agent::inputCount}});
     py::array_t<float> agentOutputs({n, py::ssize_t{Agent::outputCount}});
     {
         auto p = agentPosition.mutable_unchecked<2>();
         auto a = agentAngle.mutable_unchecked<1>();
         auto l = agentAxis.mutable_unchecked<1>();
         auto in = agentInputs.mutable_unchecked<2>();
+        auto sensed = agentSensed.mutable_unchecked<2>();
         auto out = agentOutputs.mutable_unchecked<2>();
         for (py::ssize_t i = 0; i < n; ++i) {
             const Agent& agent = *agents[static_cast<std::size_t>(i)];
@@ -92,6 +94,7 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
             const auto& inputs = agent.inputs();
             for (py::ssize_t k = 0; k < Agent::inputCount; ++k)
                 in(i, k) = k < static_cast<py::ssize_t>(inputs.size()) ? inputs[static_cast<std::size_t>(k)] : 0.0f;
+            for (py::ssize_t k = 0; k < Agent::inputCount; ++k) sensed(i, k) = agent.sensed()[k];
             // A deciding controller's outputs as they stand, else the last action.
             const Controller& controller = agent.decisionMaker();
             for (py::ssize_t k = 0; k < Agent::outputCount; ++k) {
@@ -112,6 +115,7 @@ py::dict stateOf(const World& world, const std::vector<Agent*>& agents) {
     state["agent_angle"] = agentAngle;
     state["agent_axis_length"] = agentAxis;
     state["agent_inputs"] = agentInputs;
+    state["agent_sensed"] = agentSensed;
     state["agent_outputs"] = agentOutputs;
     state["step"] = py::array_t<std::int64_t>(std::vector<py::ssize_t>{},
                                               std::vector<std::int64_t>{world.stepCount()}.data());

@@ -6,8 +6,11 @@
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
+#include "LesionArguments.h"
 #include "PythonController.h"
 #include "StateArrays.h"
+#include <orbilon/scenario/ParametricController.h>
+#include <orbilon/scenario/RandomWalkController.h>
 
 namespace orbilon {
 
@@ -137,6 +140,37 @@ void WorldHandle::restore(const StateBuffer& in) {
         throw py::value_error(
             "the snapshot does not fit this world: it was taken from a world with other bodies "
             "or controllers");
+}
+
+std::unique_ptr<Controller> controllerFrom(py::handle controller, std::uint32_t seed) {
+    return controllerFrom(controller, seed, py::none(), py::none());
+}
+
+std::unique_ptr<Controller> controllerFrom(py::handle controller, std::uint32_t seed, py::handle lesion,
+                                           py::handle clamp) {
+    std::unique_ptr<Controller> made;
+    if (controller.is_none())
+        made = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed);
+    else if (py::isinstance<ParametricController>(controller))
+        made = controller.cast<const ParametricController&>().copy();
+    else if (PyCallable_Check(controller.ptr()))
+        made = std::make_unique<PythonController>(py::reinterpret_borrow<py::object>(controller),
+                                                  Agent::inputCount, Agent::outputCount);
+    else
+        throw py::value_error(
+            "controller must be None, a LinearController, a CtrnnController or a callable "
+            "f(inputs) -> 5 outputs, got " +
+            std::string(py::str(py::type::of(controller).attr("__name__"))));
+    lesions::applyTo(*made, lesion, clamp);
+    return made;
+}
+
+void WorldHandle::setLesion(std::size_t index, const Lesion& lesion) {
+    try {
+        agent(index).decisionMaker().setLesion(lesion);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
 }
 
 std::uint32_t seedFrom(py::handle seed) {

@@ -11,6 +11,7 @@
 #include <orbilon/model/StateBuffer.h>
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/Lesion.h>
 
 namespace orbilon {
 
@@ -46,6 +47,8 @@ public:
     // state, restored when the step raises.
     void step(std::uint64_t count);
     bool callsPython() const;
+    // ValueError (the old lesion kept) when it does not fit the controller.
+    void setLesion(std::size_t agent, const Lesion& lesion);
 
     void save(StateBuffer& out) const { simulation->saveState(out); }
     // ValueError when the state comes from a world built differently.
@@ -68,9 +71,13 @@ private:
 };
 
 // The controller an argument asks for: None gives the random walk with
-// `seed` (0: from the clock), a LinearController a copy of it, a callable a
-// PythonController; anything else raises ValueError.
+// `seed` (0: from the clock), a LinearController or CtrnnController a copy of
+// it in its initial state with its lesion, a callable a PythonController;
+// anything else raises ValueError. A lesion or clamp given (not None)
+// replaces the controller's own.
 std::unique_ptr<Controller> controllerFrom(pybind11::handle controller, std::uint32_t seed);
+std::unique_ptr<Controller> controllerFrom(pybind11::handle controller, std::uint32_t seed,
+                                           pybind11::handle lesion, pybind11::handle clamp);
 // None -> 0 (from the clock); otherwise an int in [1, 2**32 - 1].
 std::uint32_t seedFrom(pybind11::handle seed);
 

@@ -18,7 +18,8 @@ def test_state_layout_of_the_scene():
         "velocity": (np.float64, (m, 2)), "angular_velocity": (np.float64, (m,)),
         "agent_position": (np.float64, (1, 2)), "agent_angle": (np.float64, (1,)),
         "agent_axis_length": (np.float64, (1,)), "agent_inputs": (np.float32, (1, 35)),
-        "agent_outputs": (np.float32, (1, 5)), "step": (np.int64, ()), "time": (np.float64, ()),
+        "agent_sensed": (np.float32, (1, 35)), "agent_outputs": (np.float32, (1, 5)),
+        "step": (np.int64, ()), "time": (np.float64, ()),
     }
     assert set(state) == set(layout)
     for key, (dtype, shape) in layout.items():

@@ -27,6 +27,17 @@ enum CommandId {
     idQuit = 120,
     idPause = 121,
     idStepWhilePaused = 122,
+    // Display > Lesion: the groups of inputs, then one clamp per listed
+    // neuron, idClampNeuron + N for neuron N.
+    idLesionEyes = 123,
+    idLesionLeftEye = 124,
+    idLesionRightEye = 125,
+    idLesionTouch = 126,
+    idLesionBody = 127,
+    idClampNeuron = 128,
+    idClampNeuronLast = 143,
+    // Says how many neurons are not listed; never chosen.
+    idNeuronsNotListed = 144,
 };
 
 }  // namespace orbilon

@@ -1,8 +1,8 @@
 #include <orbilon/app/CommandLine.h>
 
+#include <exception>
 #include <limits>
-
-#include <orbilon/scenario/FileFormatError.h>
+#include <stdexcept>
 
 namespace orbilon {
 
@@ -33,18 +33,74 @@ CommandLine::CommandLine() {
                        "repeatable run; without it the walk is seeded from the clock",
                        [this](const std::string& value) { return takeSeed(value); }});
     options.push_back({"--controller", "FILE",
-                       "let the agent decide with the linear controller in FILE\n"
-                       "(docs/controller-format.md) instead of the random walk",
+                       "let the agent decide with the controller in FILE, linear or\n"
+                       "recurrent (docs/controller-format.md), instead of the random walk",
                        [this](const std::string& value) { return takeController(value); }});
+    options.push_back({"--lesion", "LIST",
+                       "hold these inputs at 0 for the controller (the agent still senses\n"
+                       "them): eyes, left-eye, right-eye, touch, left-touch, right-touch,\n"
+                       "axis, push, left-push, right-push or input indices 0 to 34,\n"
+                       "comma-separated, e.g. eyes,30; Display > Lesion changes it",
+                       [this](const std::string& value) { return takeLesion(value); }});
+    options.push_back({"--clamp", "LIST",
+                       "hold the firing of these neurons of the controller: 3 (at 0) or\n"
+                       "3=0.5 (at a value in [0, 1]), comma-separated, e.g. 3,5=0.5; only\n"
+                       "for a controller with neurons",
+                       [this](const std::string& value) { return takeClamps(value); }});
 }
 
 bool CommandLine::takeController(const std::string& path) {
     try {
-        controllerValue = LinearController::load(path);
-    } catch (const FileFormatError& e) {
+        controllerValue = ParametricController::load(path);
+    } catch (const std::exception& e) {
+        controllerValue.reset();
         failure = std::string("--controller: ") + e.what();
         return false;
     }
+    controllerPath = path;
+    return true;
+}
+
+bool CommandLine::takeLesion(const std::string& list) {
+    try {
+        heldInputs = Lesion::parseInputs(list);
+    } catch (const std::invalid_argument& e) {
+        failure = std::string("--lesion: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool CommandLine::takeClamps(const std::string& list) {
+    try {
+        clamps = Lesion::parseClamps(list);
+    } catch (const std::invalid_argument& e) {
+        failure = std::string("--clamp: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+// --clamp may come before --controller: the clamps meet the controller here.
+bool CommandLine::settleLesion() {
+    Lesion lesion;
+    for (int input : heldInputs) lesion.holdInput(input);
+    for (const Lesion::Clamp& c : clamps) lesion.clampNeuron(c.neuron, c.firing);
+    if (!controllerValue) {
+        if (!clamps.empty()) {
+            failure = "--clamp: the random walk has no neurons to clamp; give a --controller FILE "
+                      "whose controller has neurons";
+            return false;
+        }
+    } else {
+        try {
+            controllerValue->setLesion(lesion);
+        } catch (const std::invalid_argument& e) {
+            failure = "--clamp: " + controllerPath + " (" + controllerValue->kind() + "): " + e.what();
+            return false;
+        }
+    }
+    lesionValue = lesion;
     return true;
 }
 
@@ -95,7 +151,7 @@ CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
         }
         if (!option->take(value)) return Outcome::error;
     }
-    return Outcome::run;
+    return settleLesion() ? Outcome::run : Outcome::error;
 }
 
 std::string CommandLine::usage(const std::string& program) const {

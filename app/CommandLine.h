@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/Lesion.h>
+#include <orbilon/scenario/ParametricController.h>
 
 namespace orbilon {
 
@@ -36,8 +37,11 @@ public:
 
     // Seed of the agent's random walk; none: seeded from the clock.
     const std::optional<std::uint32_t>& seed() const { return seedValue; }
-    // The agent's controller from --controller FILE; null: the random walk.
-    const LinearController* controller() const { return controllerValue.get(); }
+    // The agent's controller from --controller FILE, of any kind, with the
+    // lesion already set; null: the random walk.
+    const ParametricController* controller() const { return controllerValue.get(); }
+    // What --lesion and --clamp keep from the controller.
+    const Lesion& lesion() const { return lesionValue; }
 
 private:
     struct Option {
@@ -50,11 +54,19 @@ private:
 
     bool takeSeed(const std::string& value);
     bool takeController(const std::string& path);
+    bool takeLesion(const std::string& list);
+    bool takeClamps(const std::string& list);
+    // Once every option is in: whether the controller has the clamped neurons.
+    bool settleLesion();
 
     std::vector<Option> options;
     std::string failure;
     std::optional<std::uint32_t> seedValue;
-    std::unique_ptr<LinearController> controllerValue;
+    std::unique_ptr<ParametricController> controllerValue;
+    std::string controllerPath;
+    std::vector<int> heldInputs;
+    std::vector<Lesion::Clamp> clamps;
+    Lesion lesionValue;
 };
 
 }  // namespace orbilon

@@ -7,6 +7,7 @@
 
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/KeysDialog.h>
+#include <orbilon/app/LesionMenu.h>
 #include <orbilon/app/SimulationThread.h>
 #include <orbilon/app/StatusReadouts.h>
 
@@ -65,7 +66,7 @@ wxMenu* speedMenu() {
     return menu;
 }
 
-wxMenu* displayMenu() {
+wxMenu* displayMenu(wxMenu* lesionMenu) {
     wxMenu* menu = new wxMenu;
     for (const MenuCommand& command : displayCommands) {
         menu->AppendRadioItem(command.id, readableLabel(command.label), "");
@@ -73,7 +74,10 @@ wxMenu* displayMenu() {
     menu->Check(idFps30, true);
     menu->AppendSeparator();
     menu->AppendCheckItem(idShowContacts, "Show &contacts", "Contact points, their normals and the forces on them");
-    menu->AppendCheckItem(idShowSenses, "Show &senses", "The agent's inputs and outputs beside the picture");
+    menu->AppendCheckItem(idShowSenses, "Show &senses",
+                          "The agent's inputs, neurons and outputs beside the picture");
+    menu->AppendSeparator();
+    menu->AppendSubMenu(lesionMenu, "&Lesion", "Keep inputs from the agent's controller, clamp its neurons");
     return menu;
 }
 
@@ -97,13 +101,19 @@ wxMenu* helpMenu() {
 }  // namespace
 
 CommandMenus::CommandMenus(wxFrame& frame_, SimulationThread& thread_, StatusReadouts& status_)
-    : frame(frame_), thread(thread_), status(status_), chosenSpeed(idRealTime), keysDialog(nullptr) {}
+    : frame(frame_),
+      thread(thread_),
+      status(status_),
+      chosenSpeed(idRealTime),
+      keysDialog(nullptr),
+      lesionMenu(nullptr) {}
 
 void CommandMenus::build() {
     buildToolBar();
     wxMenuBar* menuBar = new wxMenuBar;
     menuBar->Append(speedMenu(), "&Speed");
-    menuBar->Append(displayMenu(), "&Display");
+    lesionMenu = LesionMenu::create();
+    menuBar->Append(displayMenu(lesionMenu), "&Display");
     menuBar->Append(sceneMenu(), "S&cene");
     menuBar->Append(helpMenu(), "&Help");
     frame.SetMenuBar(menuBar);
@@ -119,6 +129,13 @@ void CommandMenus::buildToolBar() {
 }
 
 void CommandMenus::offerReset(bool offered) { frame.GetMenuBar()->Enable(idReset, offered); }
+
+void CommandMenus::offerLesions(std::size_t neurons, const Lesion& lesion) {
+    LesionMenu::offer(*lesionMenu, neurons);
+    showLesion(lesion);
+}
+
+void CommandMenus::showLesion(const Lesion& lesion) { LesionMenu::show(*lesionMenu, lesion); }
 
 void CommandMenus::chooseSpeed(int id) {
     if (id == idStepByStep) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
 class wxFrame;
 class wxKeyEvent;
+class wxMenu;
 
 namespace orbilon {
 
+class Lesion;
 class KeysDialog;
 class SimulationThread;
 class StatusReadouts;
@@ -18,6 +22,10 @@ public:
     // Puts the tool bar and the menu bar on the frame.
     void build();
     void offerReset(bool offered);
+    // Enables Display > Lesion for a controller with `neurons` neurons,
+    // showing `lesion`. Once.
+    void offerLesions(std::size_t neurons, const Lesion& lesion);
+    void showLesion(const Lesion& lesion);
 
     // Speed commands 101 to 108; other ids do nothing.
     void chooseSpeed(int id);
@@ -43,6 +51,8 @@ private:
     // The speed Space resumes, and the one "Step by step" interrupted.
     int chosenSpeed;
     KeysDialog* keysDialog;
+    // Owned by the menu bar.
+    wxMenu* lesionMenu;
 };
 
 }  // namespace orbilon

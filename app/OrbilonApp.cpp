@@ -16,11 +16,12 @@ constexpr int pictureHeight = 400;
 constexpr int pixelsPerUnit = 100;
 }  // namespace
 
-OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine) { makeWorld(); }
+OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine), lesions(scene) { makeWorld(); }
 
 void OrbilonApp::makeWorld() {
     std::unique_ptr<OrbilonWorld> made = scene.makeWorld();
     sceneView.show(made.get());
+    lesions.follow(made.get());
     world = std::move(made);
 }
 
@@ -31,6 +32,7 @@ bool OrbilonApp::OnInit() {
     ZelkanMainFrame* frame = new ZelkanMainFrame(wxGetTranslation("Orbilon"), world.get(), pictureWidth,
                                                  pictureHeight, pixelsPerUnit);
     frame->setSceneView(&sceneView);
+    frame->setLesionTarget(&lesions);
     // A reset replaces the world under the simulation lock; the old one goes
     // as soon as nothing refers to it.
     frame->setWorldFactory([this] {

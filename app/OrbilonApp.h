@@ -1,5 +1,6 @@
 #pragma once
 
+#include <orbilon/app/OrbilonLesions.h>
 #include <orbilon/app/OrbilonSceneView.h>
 #include <orbilon/app/SceneFactory.h>
 #include <orbilon/app/SimulatorApp.h>
@@ -17,11 +18,12 @@ public:
     bool OnInit() override;
 
 private:
-    // Makes the world, and points the view at it.
+    // Makes the world, and points the view and the lesions at it.
     void makeWorld();
 
     SceneFactory scene;
     OrbilonSceneView sceneView;
+    OrbilonLesions lesions;
 };
 
 }  // namespace orbilon

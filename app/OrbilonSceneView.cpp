@@ -1,6 +1,7 @@
 #include <orbilon/app/OrbilonSceneView.h>
 
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/CtrnnController.h>
 #include <orbilon/scenario/OrbilonWorld.h>
 
 namespace orbilon {
@@ -16,11 +17,24 @@ std::optional<Vector2> OrbilonSceneView::grabbedPoint() const {
     return world ? world->grabbedPoint() : std::nullopt;
 }
 
-bool OrbilonSceneView::senses(std::vector<float>& inputs, std::vector<float>& outputs) const {
+bool OrbilonSceneView::senses(AgentSenses& senses) const {
     if (world == nullptr) return false;
-    const Controller& controller = world->agent().decisionMaker();
-    inputs.assign(controller.inputs.begin(), controller.inputs.end());
-    outputs.assign(controller.outputs.begin(), controller.outputs.end());
+    const Agent& agent = world->agent();
+    const Controller& controller = agent.decisionMaker();
+    // What the agent sensed: the controller's own inputs are 0 where lesioned.
+    senses.inputs.assign(agent.sensed(), agent.sensed() + Agent::inputCount);
+    senses.outputs.assign(controller.outputs.begin(), controller.outputs.end());
+    const double* firing = controller.neuronFiring();
+    senses.neurons.clear();
+    if (firing != nullptr) {
+        for (std::size_t i = 0; i < controller.neuronCount(); ++i)
+            senses.neurons.push_back(static_cast<float>(firing[i]));
+    }
+    senses.heldInputs = controller.lesion().heldMask();
+    senses.clampedNeurons = 0;
+    for (const Lesion::Clamp& clamp : controller.lesion().clamps()) {
+        if (clamp.neuron < CtrnnController::maxNeurons) senses.clampedNeurons |= std::uint64_t{1} << clamp.neuron;
+    }
     return true;
 }
 

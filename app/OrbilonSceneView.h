@@ -15,7 +15,7 @@ public:
 
     std::vector<World::ContactView> contacts() const override;
     std::optional<Vector2> grabbedPoint() const override;
-    bool senses(std::vector<float>& inputs, std::vector<float>& outputs) const override;
+    bool senses(AgentSenses& senses) const override;
 
 private:
     const OrbilonWorld* world = nullptr;

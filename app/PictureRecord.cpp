@@ -5,7 +5,7 @@ namespace orbilon {
 bool PictureRecord::sameAs(const PictureRecord& other) const {
     return scene.sameAs(other.scene) && contacts.sameAs(other.contacts) && dragging == other.dragging &&
            dragFrom == other.dragFrom && dragTo == other.dragTo && sensesKnown == other.sensesKnown &&
-           inputs == other.inputs && outputs == other.outputs && step == other.step &&
+           senses == other.senses && step == other.step &&
            stepLength == other.stepLength;
 }
 

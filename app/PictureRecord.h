@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <orbilon/app/AgentSenses.h>
 #include <orbilon/draw/RecordingPainter.h>
 #include <orbilon/math/Vector2.h>
 
@@ -17,8 +18,7 @@ struct PictureRecord {
     Vector2 dragFrom;
     Vector2 dragTo;
     bool sensesKnown = false;
-    std::vector<float> inputs;
-    std::vector<float> outputs;
+    AgentSenses senses;
     // The step the picture shows, for the time beside it.
     std::uint32_t step = 0;
     double stepLength = 0.0;

@@ -1,6 +1,7 @@
 #include <orbilon/app/SceneFactory.h>
 
 #include <ctime>
+#include <utility>
 
 #include <orbilon/app/CommandLine.h>
 #include <orbilon/scenario/Agent.h>
@@ -19,12 +20,33 @@ std::uint32_t clockSeed() {
 
 SceneFactory::SceneFactory(const CommandLine& commandLine)
     : walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
-      chosenController(commandLine.controller() ? commandLine.controller()->clone() : nullptr) {}
+      chosenController(commandLine.controller() ? commandLine.controller()->copy() : nullptr),
+      currentLesion(commandLine.lesion()) {}
+
+std::size_t SceneFactory::neuronCount() const {
+    return chosenController ? chosenController->neuronCount() : 0;
+}
+
+void SceneFactory::setLesion(const Lesion& lesion) {
+    if (chosenController) {
+        chosenController->setLesion(lesion);
+    } else {
+        // The random walk has no neurons either: a plain controller refuses
+        // clamps as it would.
+        Controller(Agent::inputCount, Agent::outputCount).setLesion(lesion);
+    }
+    currentLesion = lesion;
+}
 
 std::unique_ptr<OrbilonWorld> SceneFactory::makeWorld() const {
-    if (chosenController) return std::make_unique<OrbilonWorld>(chosenController->clone());
-    return std::make_unique<OrbilonWorld>(
-        std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, walkSeed));
+    std::unique_ptr<Controller> controller;
+    if (chosenController) {
+        controller = chosenController->copy();
+    } else {
+        controller = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, walkSeed);
+    }
+    controller->setLesion(currentLesion);
+    return std::make_unique<OrbilonWorld>(std::move(controller));
 }
 
 }  // namespace orbilon

@@ -95,9 +95,8 @@ void ScenePicture::record() {
     fresh.dragFrom = held.value_or(Vector2(0.0, 0.0));
     fresh.dragTo = fresh.dragging ? Vector2(world->mouseX(), world->mouseY()) : Vector2(0.0, 0.0);
 
-    fresh.inputs.clear();
-    fresh.outputs.clear();
-    fresh.sensesKnown = sensesShown && sceneView && sceneView->senses(fresh.inputs, fresh.outputs);
+    fresh.senses.clear();
+    fresh.sensesKnown = sensesShown && sceneView && sceneView->senses(fresh.senses);
 }
 
 void ScenePicture::drawContacts(Painter& target) {
@@ -139,7 +138,7 @@ void ScenePicture::drawDragLine(wxDC& dc) {
 void ScenePicture::drawSenses(wxDC& dc) {
     const int panel = SensesPanel::widthIn(picture.GetWidth());
     const wxRect area(picture.GetWidth() - panel, 0, panel, picture.GetHeight());
-    SensesPanel::draw(dc, area, shown.inputs, shown.outputs);
+    SensesPanel(area, shown.senses.neurons.size()).draw(dc, shown.senses);
 }
 
 bool ScenePicture::redraw() {

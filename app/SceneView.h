@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <orbilon/app/AgentSenses.h>
 #include <orbilon/math/Vector2.h>
 #include <orbilon/model/World.h>
 
@@ -18,8 +19,9 @@ public:
     virtual std::vector<World::ContactView> contacts() const = 0;
     // None while nothing is held.
     virtual std::optional<Vector2> grabbedPoint() const = 0;
-    // The agent's inputs and outputs; false when the scene has no agent.
-    virtual bool senses(std::vector<float>& inputs, std::vector<float>& outputs) const = 0;
+    // The agent's senses, outputs and neurons; false when the scene has no
+    // agent.
+    virtual bool senses(AgentSenses& senses) const = 0;
 };
 
 }  // namespace orbilon

@@ -1,5 +1,6 @@
 #include <orbilon/app/ZelkanMainFrame.h>
 
+#include <stdexcept>
 #include <utility>
 
 #include <wx/dcclient.h>
@@ -7,6 +8,8 @@
 #include <wx/utils.h>
 
 #include <orbilon/app/CommandId.h>
+#include <orbilon/app/LesionMenu.h>
+#include <orbilon/app/LesionTarget.h>
 #include <orbilon/model/SimulationWorld.h>
 
 #include <orbilon/app/Zelkan.xpm>
@@ -43,6 +46,7 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idReset, ZelkanMainFrame::onReset)
     EVT_MENU(idSavePicture, ZelkanMainFrame::onSavePicture)
     EVT_MENU_RANGE(idShowContacts, idShowSenses, ZelkanMainFrame::onToggleView)
+    EVT_MENU_RANGE(idLesionEyes, idClampNeuronLast, ZelkanMainFrame::onLesion)
     EVT_MENU(idKeys, ZelkanMainFrame::onKeys)
     EVT_MENU(idAbout, ZelkanMainFrame::onAbout)
     EVT_MENU(idQuit, ZelkanMainFrame::onQuit)
@@ -70,6 +74,7 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       exporter(*this, pictureView, simulationThread.simulationLock, status, pictureWidth_, pictureHeight_,
                pixelsPerUnit_),
       simulationStarted(false),
+      lesionTarget(nullptr),
       readoutTimer(this) {
     simulationThread.world = world;
     pictureView.setWorld(world);
@@ -107,6 +112,11 @@ void ZelkanMainFrame::setWorldFactory(WorldFactory factory) {
 }
 
 void ZelkanMainFrame::setSceneView(const SceneView* view) { pictureView.setSceneView(view); }
+
+void ZelkanMainFrame::setLesionTarget(LesionTarget* target) {
+    lesionTarget = target;
+    if (target != nullptr) menus.offerLesions(target->neuronCount(), target->lesion());
+}
 
 void ZelkanMainFrame::startSimulation() {
     pictureView.start(GetStatusBar());
@@ -170,6 +180,21 @@ void ZelkanMainFrame::onToggleView(wxCommandEvent& event) {
     } else {
         pictureView.showSenses(event.IsChecked());
     }
+}
+
+// The running scene's controller takes the lesion before its next step; a
+// reset keeps it.
+void ZelkanMainFrame::onLesion(wxCommandEvent& event) {
+    if (lesionTarget == nullptr) return;
+    {
+        SimulationLockGuard lock(simulationThread.simulationLock);
+        try {
+            lesionTarget->setLesion(LesionMenu::changed(lesionTarget->lesion(), event.GetId(), event.IsChecked()));
+        } catch (const std::invalid_argument&) {
+            // The menu offers only the neurons there are; the marks go back.
+        }
+    }
+    menus.showLesion(lesionTarget->lesion());
 }
 
 void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }

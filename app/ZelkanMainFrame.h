@@ -15,6 +15,7 @@
 
 namespace orbilon {
 
+class LesionTarget;
 class SceneView;
 class SimulationWorld;
 
@@ -37,6 +38,9 @@ public:
     // What the contact view, the drag line and the senses panel show; not
     // owned. It follows the world across resets.
     void setSceneView(const SceneView* view);
+    // What Display > Lesion changes; not owned. Without one its items stay
+    // disabled. Once.
+    void setLesionTarget(LesionTarget* target);
     // Creates the painter and runs the simulation thread.
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
@@ -68,6 +72,7 @@ public:
     void onReset(wxCommandEvent& event);
     void onSavePicture(wxCommandEvent& event);
     void onToggleView(wxCommandEvent& event);
+    void onLesion(wxCommandEvent& event);
     void onKeys(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
     void onQuit(wxCommandEvent& event);
@@ -95,6 +100,7 @@ private:
     PictureExport exporter;
     bool simulationStarted;
     WorldFactory worldFactory;
+    LesionTarget* lesionTarget;
     wxTimer readoutTimer;
 
     wxDECLARE_CLASS(ZelkanMainFrame);

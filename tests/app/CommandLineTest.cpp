@@ -10,6 +10,7 @@
 #include <orbilon/app/CommandLine.h>
 #include <orbilon/app/SceneFactory.h>
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/CtrnnController.h>
 #include <orbilon/scenario/LinearController.h>
 #include <orbilon/scenario/OrbilonWorld.h>
 
@@ -93,6 +94,7 @@ TEST(CommandLine, HelpWinsAndTheUsageNamesEveryOption) {
 namespace {
 
 const std::string forwardFile = ORBILON_SOURCE_DIR "/controllers/forward.txt";
+const std::string ctrnnFile = ORBILON_SOURCE_DIR "/controllers/ctrnn-10.txt";
 
 // A controller file with the given text, removed at the end of the test.
 class ControllerFile {
@@ -117,24 +119,93 @@ TEST(CommandLine, ControllerFileGivesEverySceneItsOwnCopy) {
     CommandLine line;
     ASSERT_EQ(parse(line, {"--controller", forwardFile, "--seed", "4"}), CommandLine::Outcome::run)
         << line.error();
-    ASSERT_NE(line.controller(), nullptr);
-    EXPECT_EQ(line.controller()->bias(), (LinearController::Bias{1, 0, 1, 0, 1}));
+    const auto* read = dynamic_cast<const LinearController*>(line.controller());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->bias(), (LinearController::Bias{1, 0, 1, 0, 1}));
 
     // What a reset does: another world from the same factory.
     const SceneFactory factory(line);
+    EXPECT_EQ(factory.neuronCount(), 0u);
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);
         std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
         const auto* controller = dynamic_cast<const LinearController*>(&world->agent().decisionMaker());
         ASSERT_NE(controller, nullptr);
-        EXPECT_NE(controller, line.controller());
-        EXPECT_EQ(controller->weights(), line.controller()->weights());
-        EXPECT_EQ(controller->bias(), line.controller()->bias());
+        EXPECT_NE(controller, read);
+        EXPECT_EQ(controller->weights(), read->weights());
+        EXPECT_EQ(controller->bias(), read->bias());
         // Straight ahead until it meets something.
         for (int i = 0; i < 20; ++i) world->step();
         EXPECT_EQ(world->agent().angle, 0.0);
         EXPECT_GT(world->agent().position.y, 1.7);
     }
+}
+
+// A recurrent network from its file: every scene gets a copy whose neurons
+// start afresh, so a reset repeats the run to the bit.
+TEST(CommandLine, ARecurrentControllerStartsAfreshInEveryScene) {
+    CommandLine line;
+    ASSERT_EQ(parse(line, {"--controller", ctrnnFile}), CommandLine::Outcome::run) << line.error();
+    ASSERT_NE(line.controller(), nullptr);
+    EXPECT_STREQ(line.controller()->kind(), "ctrnn-controller");
+    const SceneFactory factory(line);
+    EXPECT_EQ(factory.neuronCount(), 10u);
+
+    const auto run = [&](std::vector<double>& states) {
+        std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
+        const Controller& controller = world->agent().decisionMaker();
+        EXPECT_NE(&controller, line.controller());
+        const std::vector<double> start(controller.neuronStates(), controller.neuronStates() + 10);
+        for (int i = 0; i < 200; ++i) world->step();
+        states.assign(controller.neuronStates(), controller.neuronStates() + 10);
+        EXPECT_NE(states, start);
+        return std::make_pair(world->agent().position, world->agent().angle);
+    };
+    std::vector<double> first;
+    std::vector<double> second;
+    const auto a = run(first);
+    const auto b = run(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first, second);
+}
+
+// --lesion and --clamp reach every scene's controller, whichever comes
+// first on the line; the factory's lesion can change for later scenes.
+TEST(CommandLine, LesionAndClampsReachEveryScene) {
+    CommandLine line;
+    ASSERT_EQ(parse(line, {"--clamp", "3,5=0.5", "--lesion", "left-eye,30", "--controller", ctrnnFile}),
+              CommandLine::Outcome::run)
+        << line.error();
+    EXPECT_EQ(line.lesion().heldInputs(), (std::vector<int>{7, 8, 9, 10, 11, 12, 13, 30}));
+    ASSERT_EQ(line.lesion().clamps().size(), 2u);
+    EXPECT_EQ(line.controller()->lesion(), line.lesion());
+
+    SceneFactory factory(line);
+    std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
+    for (int i = 0; i < 30; ++i) world->step();
+    const Agent& agent = world->agent();
+    EXPECT_EQ(agent.decisionMaker().lesion(), line.lesion());
+    EXPECT_EQ(agent.decisionMaker().neuronFiring()[3], 0.0);
+    EXPECT_EQ(agent.decisionMaker().neuronFiring()[5], 0.5);
+    EXPECT_EQ(agent.inputs()[30], 0.0f);
+    EXPECT_NE(agent.sensed()[30], 0.0f);
+
+    Lesion eyes;
+    for (int input : Lesion::parseInputs("eyes")) eyes.holdInput(input);
+    factory.setLesion(eyes);
+    EXPECT_EQ(factory.makeWorld()->agent().decisionMaker().lesion(), eyes);
+    // A clamp beyond the network's neurons is refused and changes nothing.
+    Lesion tooFar;
+    tooFar.clampNeuron(10, 0.0);
+    EXPECT_THROW(factory.setLesion(tooFar), std::invalid_argument);
+    EXPECT_EQ(factory.lesion(), eyes);
+
+    // The random walk takes inputs held, but has no neurons to clamp.
+    CommandLine walk;
+    ASSERT_EQ(parse(walk, {"--lesion", "touch", "--seed", "2"}), CommandLine::Outcome::run) << walk.error();
+    SceneFactory walkFactory(walk);
+    EXPECT_EQ(walkFactory.makeWorld()->agent().decisionMaker().lesion().heldInputs().size(), 16u);
+    EXPECT_THROW(walkFactory.setLesion(tooFar), std::invalid_argument);
 }
 
 TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
@@ -144,21 +215,34 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
         std::vector<std::string> words;
         std::vector<std::string> mentions;
     };
+    const ControllerFile badNetwork("ctrnn-controller\nneurons 0\n");
+    const ControllerFile unknownKind("quadratic-controller\n");
     const Case cases[] = {
         {{"--controller", missing}, {"--controller", missing, "cannot be opened"}},
         {{"--controller=" + malformed.path}, {malformed.path + ":2:", "takes 35 numbers"}},
         {{"--controller"}, {"needs a value (FILE)"}},
+        {{"--controller", badNetwork.path}, {"--controller: " + badNetwork.path + ":2:", "neurons"}},
+        {{"--controller", unknownKind.path}, {unknownKind.path + ":1:", "ctrnn-controller"}},
+        {{"--lesion", "nose"}, {"--lesion: unknown input 'nose'", "left-eye"}},
+        {{"--lesion", "eyes,3"}, {"--lesion: input 3 is named twice"}},
+        {{"--lesion", "35"}, {"--lesion: input 35 is out of range"}},
+        {{"--lesion"}, {"needs a value (LIST)"}},
+        {{"--clamp", "x"}, {"--clamp: ", "'x'"}},
+        {{"--clamp", "2=1.5"}, {"--clamp: ", "[0, 1]"}},
+        {{"--clamp", "3"}, {"--clamp: the random walk has no neurons"}},
+        {{"--clamp", "3", "--controller", forwardFile}, {"--clamp: " + forwardFile, "linear-controller", "no neurons"}},
+        {{"--controller", ctrnnFile, "--clamp", "2,10"}, {"--clamp: " + ctrnnFile, "neuron 10 is out of range", "10 neurons"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.words.front());
+        SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words[1] : ""));
         CommandLine line;
         EXPECT_EQ(parse(line, c.words), CommandLine::Outcome::error);
-        EXPECT_EQ(line.controller(), nullptr);
         for (const std::string& text : c.mentions)
             EXPECT_NE(line.error().find(text), std::string::npos) << line.error();
     }
     CommandLine line;
-    EXPECT_NE(line.usage("orbilon").find("--controller FILE"), std::string::npos);
+    for (const char* option : {"--controller FILE", "--lesion LIST", "--clamp LIST"})
+        EXPECT_NE(line.usage("orbilon").find(option), std::string::npos) << option;
 }
 
 }  // namespace orbilon

@@ -330,7 +330,7 @@ TEST_F(SceneFrameTest, TheSensesPanelShowsTheAgentsInputsAndOutputs) {
     std::vector<float> outputs;
     {
         SimulationLockGuard lock(frame->simulationThread.simulationLock);
-        inputs = world->agent().decisionMaker().inputs;
+        inputs.assign(world->agent().sensed(), world->agent().sensed() + Agent::inputCount);
         outputs = world->agent().decisionMaker().outputs;
     }
     ASSERT_EQ(inputs.size(), 35u);
@@ -339,11 +339,13 @@ TEST_F(SceneFrameTest, TheSensesPanelShowsTheAgentsInputsAndOutputs) {
     const wxRect area(shown.GetWidth() - SensesPanel::width, 0, SensesPanel::width, shown.GetHeight());
     int nonZero = 0;
     std::size_t bars = 0;
-    const auto& rows = SensesPanel::rows();
+    const SensesPanel panel(area, 0);
+    const auto& rows = panel.rows();
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t i = 0; i < rows[row].count; ++i, ++bars) {
-            const float value = (rows[row].outputs ? outputs : inputs)[rows[row].first + i];
-            const wxRect slot = SensesPanel::barSlot(area, row, i);
+            const bool output = rows[row].source == SensesPanel::Source::outputs;
+            const float value = (output ? outputs : inputs)[rows[row].first + i];
+            const wxRect slot = panel.barSlot(row, i);
             // The filled part is coloured, the rest of the slot white.
             int filled = 0;
             const int x = slot.x + slot.width / 2;
@@ -388,9 +390,10 @@ TEST_F(SceneFrameTest, InASmallWindowTheSensesPanelNarrowsBesideThePicture) {
     const wxRect area(400 - panel, 0, panel, 205);
     // The bottom edge of each row's last slot is drawn: darker than the
     // panel's background.
-    for (std::size_t row = 0; row < SensesPanel::rows().size(); ++row) {
-        ASSERT_TRUE(SensesPanel::rowShown(area, row)) << row;
-        const wxRect last = SensesPanel::barSlot(area, row, SensesPanel::rows()[row].count - 1);
+    const SensesPanel narrowed(area, 0);
+    for (std::size_t row = 0; row < narrowed.rows().size(); ++row) {
+        ASSERT_TRUE(narrowed.rowShown(row)) << row;
+        const wxRect last = narrowed.barSlot(row, narrowed.rows()[row].count - 1);
         ASSERT_TRUE(area.Contains(last)) << row;
         const int x = last.x + last.width / 2;
         const int y = last.y + last.height;

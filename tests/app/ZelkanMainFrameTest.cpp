@@ -131,10 +131,20 @@ TEST_F(ZelkanMainFrameTest, MenusToolsAndStatusBarAsBuilt) {
     EXPECT_EQ(bar->FindItem(108)->GetItemLabel(), "Maximum speed");
     EXPECT_EQ(bar->FindItem(109)->GetItemLabel(), "30 Frames Per Second");
 
-    // The views come after a separator, off at start.
+    // The views come after a separator, off at start, then the lesions;
+    // with nothing to lesion its items are there but disabled.
     wxMenu* display = bar->GetMenu(1);
-    ASSERT_EQ(display->GetMenuItemCount(), 6u);
+    ASSERT_EQ(display->GetMenuItemCount(), 8u);
     EXPECT_TRUE(display->FindItemByPosition(3)->IsSeparator());
+    EXPECT_TRUE(display->FindItemByPosition(6)->IsSeparator());
+    wxMenuItem* lesions = display->FindItemByPosition(7);
+    ASSERT_TRUE(lesions->IsSubMenu());
+    EXPECT_EQ(lesions->GetItemLabelText(), "Lesion");
+    ASSERT_EQ(lesions->GetSubMenu()->GetMenuItemCount(), 5u);
+    for (int id = 123; id <= 127; ++id) {
+        EXPECT_EQ(bar->FindItem(id)->GetKind(), wxITEM_CHECK) << id;
+        EXPECT_FALSE(bar->IsEnabled(id)) << id;
+    }
     for (int id : {116, 117}) {
         SCOPED_TRACE(id);
         wxMenuItem* item = bar->FindItem(id);

@@ -1,0 +1,7 @@
+#include <orbilon/app/LesionTarget.h>
+
+namespace orbilon {
+
+LesionTarget::~LesionTarget() = default;
+
+}  // namespace orbilon

@@ -66,9 +66,10 @@ inline double logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
 
 std::size_t count(int n) { return static_cast<std::size_t>(n); }
 
-[[noreturn]] void refuse(const std::string& problem) {
-    throw std::invalid_argument("CtrnnController: " + problem);
-}
+// Starts every refusal; a file's message has the file's name in its place.
+const std::string refusalStart = "CtrnnController: ";
+
+[[noreturn]] void refuse(const std::string& problem) { throw std::invalid_argument(refusalStart + problem); }
 
 void requireSize(const std::vector<double>& values, std::size_t size, const char* what) {
     if (values.size() != size)
@@ -298,6 +299,8 @@ void CtrnnController::prepare() {
 }
 
 void CtrnnController::resetState() {
+    std::fill(inputs.begin(), inputs.end(), 0.0f);
+    std::fill(outputs.begin(), outputs.end(), 0.0f);
     const std::size_t n = count(shape.neurons);
     for (std::size_t i = 0; i < n; ++i) states[i] = shape.initialState.empty() ? 0.0 : shape.initialState[i];
     updateFiring();
@@ -425,6 +428,14 @@ namespace {
 
 const char* const numbersFirst = "'neurons' must come before the numbers";
 
+bool isNumberItem(const std::string& item) {
+    for (const char* known : {"initial-state", "tau", "bias", "gain", "sensor-row", "neuron-row", "output-row",
+                              "output-bias"}) {
+        if (item == known) return true;
+    }
+    return false;
+}
+
 std::vector<int> inputsFrom(const TextLines& lines) {
     const auto& words = lines.words();
     if (words.size() == 2 && words[1] == "all") return {};
@@ -510,6 +521,10 @@ std::unique_ptr<CtrnnController> CtrnnController::read(std::istream& in, const s
             lines.expectWords(1, "nothing");
             a.symmetric = haveSymmetric = true;
         } else {
+            if (!isNumberItem(item))
+                lines.fail("unknown item '" + item +
+                           "' (expected neurons, inputs, substeps, symmetric, initial-state, tau, bias, "
+                           "gain, sensor-row, neuron-row, output-row or output-bias)");
             if (n == 0) lines.fail(numbersFirst);
             numbersBegun = true;
             const std::string perNeuron = "one per neuron";
@@ -541,13 +556,9 @@ std::unique_ptr<CtrnnController> CtrnnController::read(std::istream& in, const s
                 const auto row = numbersFrom(lines, n, perNeuron);
                 w.outputWeights.insert(w.outputWeights.end(), row.begin(), row.end());
                 ++outputRows;
-            } else if (item == "output-bias") {
+            } else {
                 once(!w.outputBias.empty());
                 w.outputBias = numbersFrom(lines, count(outputSize), "one per output");
-            } else {
-                lines.fail("unknown item '" + item +
-                           "' (expected neurons, inputs, substeps, symmetric, initial-state, tau, bias, "
-                           "gain, sensor-row, neuron-row, output-row or output-bias)");
             }
         }
     }
@@ -565,7 +576,9 @@ std::unique_ptr<CtrnnController> CtrnnController::read(std::istream& in, const s
     try {
         return std::make_unique<CtrnnController>(a, w);
     } catch (const std::invalid_argument& e) {
-        throw FileFormatError(fileName, 0, e.what());
+        const std::string problem = e.what();
+        throw FileFormatError(fileName, 0,
+                              problem.rfind(refusalStart, 0) == 0 ? problem.substr(refusalStart.size()) : problem);
     }
 }
 

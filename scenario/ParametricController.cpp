@@ -33,11 +33,12 @@ void ParametricController::checkParameters(const std::vector<double>& values, co
         if (!std::isfinite(v))
             throw std::invalid_argument(std::string(who) + ": parameter " + std::to_string(i) + " (" +
                                         parameterName(i) + ") is not finite");
-        if (v < lowerBound(i) || v > upperBound(i))
+        const bool low = v < lowerBound(i);
+        if (low || v > upperBound(i))
             throw std::invalid_argument(std::string(who) + ": parameter " + std::to_string(i) + " (" +
                                         parameterName(i) + ") is " + formatNumber(v) +
-                                        ", outside [" + formatNumber(lowerBound(i)) + ", " +
-                                        formatNumber(upperBound(i)) + "]");
+                                        (low ? ", below its lower bound " + formatNumber(lowerBound(i))
+                                             : ", above its upper bound " + formatNumber(upperBound(i))));
     }
 }
 

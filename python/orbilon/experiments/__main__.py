@@ -12,7 +12,23 @@ import sys
 
 import numpy as np
 
+from .controllers import DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS, START_GAIN, START_TAU
+
 REFUSED = 2
+
+EVOLVE_DESCRIPTION = f"""\
+Evolves a controller with an evolution strategy (mirrored Gaussian
+perturbations, rank-shaped fitness) on its parameter vector.
+
+The search starts from a controller that holds every output at 0.5:
+  linear  zero weights, biases {START_BIAS:g}
+  ctrnn   tau {START_TAU:g} s, gain {START_GAIN:g}, every other number 0
+Each member is clipped into the controller's parameter bounds before it is
+judged, and so is the centre after each step: a network's time constants
+stay at or above its Euler step.
+
+Writes episodes.csv, fitness.csv and best.controller (in its kind's file
+format; `orbilon --controller FILE` runs it) to --out."""
 
 
 def _seeds(text):
@@ -50,24 +66,45 @@ def _parser():
                                      description="Orbilon episodes on a Dask cluster.")
     commands = parser.add_subparsers(dest="command", required=True)
 
-    e = commands.add_parser("evolve", help="evolve a LinearController with an evolution strategy")
-    e.add_argument("--task", default="explore")
+    e = commands.add_parser(
+        "evolve", help="evolve a controller (linear or a CTRNN) with an evolution strategy",
+        formatter_class=argparse.RawDescriptionHelpFormatter, description=EVOLVE_DESCRIPTION)
+    e.add_argument("--task", default="explore", help="explore or forward (default: %(default)s)")
     e.add_argument("--out", required=True, help="folder for episodes.csv, fitness.csv, "
                                                  "best.controller (an existing run resumes)")
-    e.add_argument("--generations", type=int, default=30)
-    e.add_argument("--population", type=int, default=32, help="even: mirrored pairs")
-    e.add_argument("--episodes", type=int, default=4, help="episodes (seeds) per member")
-    e.add_argument("--steps", type=int, default=1000, help="steps per episode")
-    e.add_argument("--sigma", type=float, default=0.1)
-    e.add_argument("--learning-rate", type=float, default=0.1)
-    e.add_argument("--seed", type=int, default=0)
+    e.add_argument("--generations", type=int, default=30, help="(default: %(default)s)")
+    e.add_argument("--population", type=int, default=32,
+                   help="even: mirrored pairs (default: %(default)s)")
+    e.add_argument("--episodes", type=int, default=4,
+                   help="episodes (seeds) per member (default: %(default)s)")
+    e.add_argument("--steps", type=int, default=1000, help="steps per episode (default: %(default)s)")
+    e.add_argument("--sigma", type=float, default=0.1,
+                   help="spread of the search around the centre (default: %(default)s)")
+    e.add_argument("--learning-rate", type=float, default=0.1, help="(default: %(default)s)")
+    e.add_argument("--seed", type=int, default=0, help="(default: %(default)s)")
+    shape = e.add_argument_group("controller (part of the run's arguments: a run resumes only "
+                                 "with the same)")
+    shape.add_argument("--controller", choices=KINDS, default=LINEAR,
+                       help="linear: outputs an affine map of the 35 inputs; ctrnn: a "
+                            "continuous-time recurrent network, with memory (default: %(default)s)")
+    shape.add_argument("--neurons", type=int, metavar="N",
+                       help=f"the network's neurons, 1 to 64 (default: {DEFAULT_NEURONS}; "
+                            "ctrnn only)")
+    shape.add_argument("--inputs", metavar="LIST",
+                       help="the inputs the network reads: names and indices, e.g. "
+                            "eyes,touch,30 (default: all 35; ctrnn only)")
+    shape.add_argument("--symmetric", action="store_true",
+                       help="one set of numbers for both halves of the body: neuron i + N/2 "
+                            "mirrors neuron i (N even, the inputs closed under mirroring; "
+                            "default: off; ctrnn only)")
     _cluster_options(e)
 
     g = commands.add_parser("grid", help="every controller on every seed and task")
     g.add_argument("--results", required=True, help="CSV results table (an existing one resumes)")
     source = g.add_mutually_exclusive_group(required=True)
     source.add_argument("--controller", action="append", metavar="FILE",
-                        help="a LinearController file (repeatable)")
+                        help="a controller file of any kind, linear or ctrnn (repeatable; "
+                             "kinds may be mixed)")
     source.add_argument("--random", type=int, metavar="N", help="N random controllers")
     g.add_argument("--controller-seed", type=int, default=0, help="seed of --random")
     g.add_argument("--seeds", type=_seeds, default=list(range(10)),
@@ -84,7 +121,8 @@ def _parser():
 
 
 def random_controllers(count, seed):
-    from .episodes import INPUTS, OUTPUTS
+    """Parameter vectors of `count` random linear controllers."""
+    from .controllers import INPUTS, OUTPUTS
     rng = np.random.default_rng(seed)
     weights = rng.normal(0.0, 0.3, size=(count, OUTPUTS * INPUTS))
     return np.hstack([weights, rng.uniform(0.0, 1.0, size=(count, OUTPUTS))])
@@ -92,7 +130,8 @@ def random_controllers(count, seed):
 
 def _open_grid(args):
     import orbilon
-    from .episodes import check_task, vector_from_controller
+    from .controllers import digest_of, load_controller
+    from .episodes import check_task
     from .results import ResultsTable
     tasks = args.task or ["explore"]
     for task in tasks:
@@ -102,21 +141,20 @@ def _open_grid(args):
     if args.random is not None:
         if args.random < 1:
             raise ValueError(f"--random needs at least 1 controller, got {args.random}")
-        vectors = random_controllers(args.random, args.controller_seed)
+        controllers = random_controllers(args.random, args.controller_seed)
+        identity = digest(controllers)
     else:
-        vectors = []
-        for path in args.controller:
-            try:
-                vectors.append(vector_from_controller(orbilon.LinearController.load(path)))
-            except (OSError, ValueError) as e:
-                raise ValueError(f"cannot read controller file {path}: {e}") from None
-        vectors = np.array(vectors)
-    digest = lambda a: hashlib.sha256(np.ascontiguousarray(a).tobytes()).hexdigest()[:16]
+        controllers = [load_controller(path) for path in args.controller]
+        identity = digest_of(controllers)
     arguments = {"kind": "grid", "tasks": tasks, "steps": args.steps,
-                 "controllers": [len(vectors), digest(vectors)],
+                 "controllers": [len(controllers), identity],
                  "seeds": [len(args.seeds), digest(np.array(args.seeds, dtype=np.int64))],
                  "orbilon": orbilon.__version__}
-    return ResultsTable(args.results, arguments), vectors, tasks
+    return ResultsTable(args.results, arguments), controllers, tasks
+
+
+def digest(array):
+    return hashlib.sha256(np.ascontiguousarray(array).tobytes()).hexdigest()[:16]
 
 
 def _cluster(args):
@@ -142,14 +180,18 @@ def main(argv=None):
         if args.batch_size is not None and args.batch_size < 1:
             raise ValueError(f"--batch-size must be at least 1, got {args.batch_size}")
         if args.command == "evolve":
+            from .controllers import Architecture
             from .evolve import Evolution
             if args.generations < 1:
                 raise ValueError(f"generations must be at least 1, got {args.generations}")
+            architecture = Architecture.of(args.controller, args.neurons, args.inputs,
+                                           args.symmetric)
             evolution = Evolution(args.out, task=args.task, population=args.population,
                                   episodes=args.episodes, steps=args.steps, sigma=args.sigma,
-                                  learning_rate=args.learning_rate, seed=args.seed)
+                                  learning_rate=args.learning_rate, seed=args.seed,
+                                  architecture=architecture)
         else:
-            table, vectors, tasks = _open_grid(args)
+            table, controllers, tasks = _open_grid(args)
     except (ValueError, ResultsError, ClusterError, OSError) as e:
         print(f"orbilon.experiments: {e}", file=sys.stderr)
         return REFUSED
@@ -170,7 +212,7 @@ def main(argv=None):
                                   "best_controller": os.path.join(args.out, "best.controller")}))
             else:
                 from .episodes import grid
-                done = grid(cluster, table, vectors, args.seeds, tasks, args.steps,
+                done = grid(cluster, table, controllers, args.seeds, tasks, args.steps,
                             args.batch_size, not args.no_progress)
                 print(json.dumps({"episodes": len(done), "mean": float(done["fitness"].mean()),
                                   "results": args.results}))

@@ -9,11 +9,9 @@ from tqdm import tqdm
 
 import orbilon
 
+from .controllers import Architecture
 from .results import COLUMNS
 
-INPUTS, OUTPUTS = 35, 5
-# A controller as one vector: the weights row by row, then the bias.
-PARAMETERS = OUTPUTS * INPUTS + OUTPUTS
 TASKS = ("explore", "forward")
 # Episodes per Dask task. A 1000-step episode takes about 1 ms here, a task's
 # round trip through Dask a few milliseconds, and on a machine whose every
@@ -31,22 +29,16 @@ def check_task(task):
         raise ValueError(f"unknown task {task!r}: expected one of {', '.join(TASKS)}")
 
 
-def controller_from_vector(vector):
-    vector = np.asarray(vector, dtype=np.float64)
-    return orbilon.LinearController(vector[:OUTPUTS * INPUTS].reshape(OUTPUTS, INPUTS),
-                                    vector[OUTPUTS * INPUTS:])
-
-
-def vector_from_controller(controller):
-    return np.concatenate([np.asarray(controller.weights, dtype=np.float64).ravel(),
-                           np.asarray(controller.bias, dtype=np.float64).ravel()])
-
-
 _environments = {}
 
 
-def run_batch(version, task, steps, seeds, vectors):
-    """On a worker: the return of one episode per (seed, controller vector)."""
+def run_batch(version, task, steps, seeds, which, members, architecture=None):
+    """On a worker: the return of one episode per seed, run by members[which].
+
+    `members` are parameter vectors of `architecture`, built here, or
+    controllers (pickled); a batch carries each member once, however many
+    of its episodes that member runs.
+    """
     if orbilon.__version__ != version:
         raise RuntimeError(f"this worker imports Orbilon {orbilon.__version__}, "
                            f"the run needs {version}")
@@ -54,8 +46,10 @@ def run_batch(version, task, steps, seeds, vectors):
     env = _environments.get((task, steps))
     if env is None:
         env = _environments[(task, steps)] = orbilon.Env(task=task, max_episode_steps=steps)
-    return [float(env.rollout(controller_from_vector(v), seed=int(s)))
-            for s, v in zip(seeds, vectors)]
+    if architecture is not None:
+        members = [architecture.build(v) for v in members]
+    # rollout runs a fresh copy each time: a network starts every episode at rest.
+    return [float(env.rollout(members[w], seed=int(s))) for s, w in zip(seeds, which)]
 
 
 def batch_size_for(count, workers, batch_size=None):
@@ -65,13 +59,24 @@ def batch_size_for(count, workers, batch_size=None):
     return max(1, min(DEFAULT_BATCH, math.ceil(count / (4 * workers))))
 
 
-def run_episodes(cluster, table, episodes, vectors, steps, batch_size=None, progress=None):
+def _members(controllers, architecture):
+    """(parameter vectors, their architecture) or (controllers, None)."""
+    if architecture is None and not isinstance(controllers, np.ndarray) and len(controllers) and \
+            all(isinstance(c, orbilon.Controller) for c in controllers):
+        return list(controllers), None
+    return np.asarray(controllers, dtype=np.float64), architecture or Architecture()
+
+
+def run_episodes(cluster, table, episodes, controllers, steps, batch_size=None, progress=None,
+                 architecture=None):
     """Runs the rows of `episodes` that `table` lacks and appends each finished batch.
 
     `episodes` has the columns episode, generation, task, controller, seed;
-    `vectors[controller]` is that row's controller. Returns the rows of
-    `table` for `episodes`, in their order, with their fitness.
+    `controllers[controller]` is that row's controller: a parameter vector of
+    `architecture` (default: linear), or a controller of any kind. Returns
+    the rows of `table` for `episodes`, in their order, with their fitness.
     """
+    controllers, architecture = _members(controllers, architecture)
     todo = episodes[~episodes["episode"].isin(table.done_episodes())]
     size = batch_size_for(len(todo), cluster.worker_count(), batch_size)
     batches = [(task, rows.iloc[start:start + size])
@@ -79,12 +84,20 @@ def run_episodes(cluster, table, episodes, vectors, steps, batch_size=None, prog
                for start in range(0, len(rows), size)]
     futures = {}
     if batches:
+        # Each batch names its members once: a member's episodes share one
+        # copy on the way and one controller built on the worker.
+        which, members = [], []
+        for _, rows in batches:
+            unique, index = np.unique(rows["controller"].to_numpy(), return_inverse=True)
+            which.append(index)
+            members.append([controllers[i] for i in unique] if architecture is None
+                           else controllers[unique])
         # One map, not a submit per batch: each submit costs the client a
         # look at the caller's source and the scheduler a graph update.
         submitted = cluster.client.map(
             run_batch, [orbilon.__version__] * len(batches), [task for task, _ in batches],
             [steps] * len(batches), [rows["seed"].to_numpy() for _, rows in batches],
-            [vectors[rows["controller"].to_numpy()] for _, rows in batches], pure=False)
+            which, members, [architecture] * len(batches), pure=False)
         # Each batch's rows as plain tuples: the loop below runs while the
         # workers do, on the same cores, and must cost next to nothing.
         futures = {future: list(zip(*(rows[c].tolist() for c in COLUMNS[:-1])))
@@ -113,12 +126,16 @@ def progress_bar(total, done, enabled=True, description=None):
                 disable=not enabled, dynamic_ncols=True, smoothing=0.1)
 
 
-def grid(cluster, table, vectors, seeds, tasks, steps, batch_size=None, progress=True):
-    """Every controller on every seed for every task; returns the results table."""
-    rows = [(t, c, s) for t in tasks for c in range(len(vectors)) for s in seeds]
+def grid(cluster, table, controllers, seeds, tasks, steps, batch_size=None, progress=True,
+         architecture=None):
+    """Every controller on every seed for every task; returns the results table.
+
+    `controllers`: parameter vectors of `architecture` (default: linear), or
+    controllers of any kinds, mixed."""
+    rows = [(t, c, s) for t in tasks for c in range(len(controllers)) for s in seeds]
     episodes = pd.DataFrame(rows, columns=["task", "controller", "seed"])
     episodes.insert(0, "generation", 0)
     episodes.insert(0, "episode", np.arange(len(rows), dtype=np.int64))
     with progress_bar(len(episodes), len(table.done), progress) as bar:
-        return run_episodes(cluster, table, episodes, np.asarray(vectors), steps,
-                            batch_size, bar)
+        return run_episodes(cluster, table, episodes, controllers, steps, batch_size, bar,
+                            architecture)

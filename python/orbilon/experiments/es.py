@@ -3,6 +3,10 @@
 Every random number of a generation comes from a generator seeded with
 (seed, generation), so a generation can be recomputed from the centre alone:
 a run resumed from its results table takes exactly the same steps.
+
+With bounds, every member is clipped into them before it is judged, and so
+is the centre after each step: a parameter outside its bounds (a time
+constant below the Euler step) builds no controller.
 """
 
 import numpy as np
@@ -21,12 +25,24 @@ def centred_ranks(fitness):
 
 
 class EvolutionStrategy:
-    """Searches around a centre; the population is `pairs` mirrored pairs."""
+    """Searches around a centre; the population is `pairs` mirrored pairs.
 
-    def __init__(self, centre, population, sigma, learning_rate, seed):
+    `bounds`: None, or (lower, upper) arrays as a controller's
+    parameter_bounds gives them (-inf and inf where unbounded).
+    """
+
+    def __init__(self, centre, population, sigma, learning_rate, seed, bounds=None):
         if population < 2 or population % 2:
             raise ValueError(f"the population must be an even number of at least 2, got {population}")
-        self.centre = np.array(centre, dtype=np.float64)
+        centre = np.array(centre, dtype=np.float64)
+        if bounds is None:
+            self.lower = self.upper = None
+        else:
+            self.lower, self.upper = (np.array(b, dtype=np.float64) for b in bounds)
+            if self.lower.shape != centre.shape or self.upper.shape != centre.shape:
+                raise ValueError(f"bounds for {len(centre)} parameters must be two arrays of "
+                                 f"{len(centre)}, got {self.lower.shape} and {self.upper.shape}")
+        self.centre = self.clip(centre)
         self.pairs = population // 2
         self.sigma, self.learning_rate, self.seed = sigma, learning_rate, seed
 
@@ -39,11 +55,18 @@ class EvolutionStrategy:
         rng = np.random.default_rng([self.seed, generation, 1])
         return rng.integers(0, 2**31 - 1, size=count)
 
+    def clip(self, members):
+        """`members` (one vector or rows of them) within the bounds."""
+        if self.lower is None:
+            return members
+        return np.clip(members, self.lower, self.upper)
+
     def ask(self, generation):
-        """The centre, then centre + sigma * noise, then centre - sigma * noise."""
+        """The centre, then centre + sigma * noise, then centre - sigma * noise,
+        each clipped into the bounds."""
         noise = self._noise(generation)
-        return np.vstack([self.centre, self.centre + self.sigma * noise,
-                          self.centre - self.sigma * noise])
+        return self.clip(np.vstack([self.centre, self.centre + self.sigma * noise,
+                                    self.centre - self.sigma * noise]))
 
     def tell(self, generation, fitness):
         """Moves the centre along the shaped fitness of ask(generation)'s members."""
@@ -52,4 +75,4 @@ class EvolutionStrategy:
         shaped = centred_ranks(fitness[1:])
         plus, minus = shaped[:self.pairs], shaped[self.pairs:]
         gradient = (plus - minus) @ noise / (2 * self.pairs * self.sigma)
-        self.centre = self.centre + self.learning_rate * gradient
+        self.centre = self.clip(self.centre + self.learning_rate * gradient)

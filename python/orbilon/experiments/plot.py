@@ -25,6 +25,13 @@ def _arguments(folder):
         return {}
 
 
+def _controller(run):
+    shape = run.get("controller")
+    if not isinstance(shape, dict):
+        return "a linear controller"
+    return f"a {shape.get('neurons')}-neuron CTRNN"
+
+
 def plot_learning_curve(fitness_csv, png, title=None):
     """Population mean with its spread, best member and centre per generation."""
     if os.path.isdir(fitness_csv):
@@ -46,8 +53,8 @@ def plot_learning_curve(fitness_csv, png, title=None):
     unit = UNITS.get(run.get("task"), "return")
     axes.set_ylabel(f"fitness: {unit}, mean over a member's episodes")
     if title is None and run:
-        title = (f"Evolving a linear controller for \"{run['task']}\": population {run['population']}, "
-                 f"{run['episodes']} episodes of {run['steps']} steps each")
+        title = (f"Evolving {_controller(run)} for \"{run['task']}\": population "
+                 f"{run['population']}, {run['episodes']} episodes of {run['steps']} steps each")
     axes.set_title(title or "Learning curve")
     axes.grid(alpha=0.3)
     axes.legend(loc="lower right")

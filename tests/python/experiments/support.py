@@ -5,6 +5,7 @@ import json
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import numpy as np
 from distributed import Client
@@ -13,14 +14,19 @@ import orbilon
 from orbilon.experiments import controller_from_vector
 
 WAIT_S = 120  # generous: the machine is shared
+ROOT = Path(__file__).resolve().parents[3]
 
 
-def serial_returns(vectors, rows, steps):
-    """The same episodes one after another in this process, each in a fresh Env."""
+def serial_returns(controllers, rows, steps):
+    """The same episodes one after another in this process, each in a fresh
+    Env; `controllers`: linear parameter vectors or controllers."""
     out = []
     for task, controller, seed in rows:
         env = orbilon.Env(task=task, max_episode_steps=steps)
-        out.append(env.rollout(controller_from_vector(vectors[controller]), seed=int(seed)))
+        c = controllers[controller]
+        if not isinstance(c, orbilon.Controller):
+            c = controller_from_vector(c)
+        out.append(env.rollout(c, seed=int(seed)))
     return np.array(out)
 
 

@@ -9,10 +9,11 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from orbilon.experiments import ResultsTable, grid, run_episodes
-from orbilon.experiments.__main__ import random_controllers
+import orbilon
+from orbilon.experiments import ResultsTable, controller_from_vector, grid, run_episodes
+from orbilon.experiments.__main__ import main, random_controllers
 
-from .support import serial_returns
+from .support import ROOT, serial_returns
 
 STEPS = 300
 
@@ -33,6 +34,40 @@ def test_grid_on_the_cluster_equals_the_same_episodes_run_serially(cluster, tmp_
     # The file holds the same numbers, bit for bit.
     again = ResultsTable(path, {"test": "grid"}).done.sort_values("episode")
     np.testing.assert_array_equal(again["fitness"].to_numpy(), expected)
+
+
+def test_grid_runs_linear_and_ctrnn_files_side_by_side(cluster, tmp_path, capsys):
+    linear = tmp_path / "linear.controller"
+    controller_from_vector(random_controllers(1, seed=4)[0]).save(str(linear))
+    files = [linear, ROOT / "controllers" / "ctrnn-10.txt"]
+    results = tmp_path / "mixed.csv"
+    # Three episodes per task: each network runs several episodes in a row on
+    # one worker, and each must start at rest as in a fresh process.
+    argv = ["grid", "--results", results, "--controller", files[0], "--controller", files[1],
+            "--seeds", "0:3", "--steps", STEPS, "--batch-size", 3, "--scheduler", cluster.address,
+            "--no-progress"]
+    assert main(list(map(str, argv))) == 0, capsys.readouterr().err
+
+    table = pd.read_csv(results, skiprows=1, float_precision="round_trip").sort_values("episode")
+    rows = list(table[["task", "controller", "seed"]].itertuples(index=False))
+    assert len(rows) == 2 * 3
+    loaded = [orbilon.load_controller(str(f)) for f in files]
+    assert isinstance(loaded[1], orbilon.CtrnnController)
+    expected = serial_returns(loaded, rows, STEPS)
+    np.testing.assert_array_equal(table["fitness"], expected)
+    assert len(np.unique(expected[3:])) > 1, "the network's episodes are all alike"
+
+    # The same files resume the finished table; another network is refused.
+    before = results.read_bytes()
+    assert main(list(map(str, argv))) == 0
+    assert results.read_bytes() == before
+    other = tmp_path / "other.controller"
+    changed = loaded[1].parameters.copy()
+    changed[-1] += 0.25  # an output bias
+    loaded[1].with_parameters(changed).save(str(other))
+    argv[argv.index(files[1])] = other
+    assert main(list(map(str, argv))) == 2
+    assert "other arguments (differs in: controllers)" in capsys.readouterr().err
 
 
 def test_local_cluster_listens_on_loopback_only_and_serves_no_dashboard(cluster):

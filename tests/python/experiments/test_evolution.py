@@ -1,7 +1,6 @@
 """The evolution strategy: reproducible, it learns, and a stopped run resumes."""
 
 import filecmp
-import os
 import signal
 import subprocess
 import sys
@@ -12,7 +11,9 @@ import pandas as pd
 import pytest
 
 import orbilon
-from orbilon.experiments import EvolutionStrategy, centred_ranks, evolve, plot_learning_curve
+from orbilon.experiments import (Architecture, Evolution, EvolutionStrategy, ResultsError,
+                                 centred_ranks, evolve, plot_learning_curve)
+from orbilon.experiments.__main__ import main
 
 # A short run of the "explore" task. After GENERATIONS generations the mean
 # fitness of the population must exceed generation 0's by at least MARGIN grid
@@ -57,6 +58,11 @@ def test_evolution_is_reproducible_and_raises_the_mean_fitness(cluster, uninterr
 
     first, last = table["mean"].iloc[0], table["mean"].iloc[-1]
     assert last >= first + MARGIN, f"mean fitness {first} -> {last}:\n{table}"
+
+    # A linear run records the arguments it did before networks could be
+    # evolved: runs from then resume.
+    header = (out / "episodes.csv").read_text().splitlines()[0]
+    assert '"start_bias":0.5' in header and '"controller"' not in header
 
     # The saved controller is the best member seen, and it loads.
     best = orbilon.LinearController.load(str(out / "best.controller"))
@@ -107,3 +113,88 @@ def test_a_stopped_run_resumes_to_the_uninterrupted_table(uninterrupted, tmp_pat
     pd.testing.assert_frame_equal(episodes.sort_values("episode").reset_index(drop=True),
                                   expected.sort_values("episode").reset_index(drop=True),
                                   check_exact=True)
+
+
+# A small network on short episodes: enough to see it run, resume and save.
+CTRNN_ARGS = dict(task="explore", population=4, episodes=2, steps=150, sigma=0.2,
+                  learning_rate=0.2, seed=5)
+CTRNN_GENERATIONS = 3
+
+
+def _cli_ctrnn(out, generations, scheduler):
+    args = ["evolve", "--out", out, "--generations", generations, "--controller", "ctrnn",
+            "--neurons", 3, "--batch-size", 3, "--scheduler", scheduler, "--no-progress"]
+    for name, value in CTRNN_ARGS.items():
+        args += ["--" + name.replace("_", "-"), value]
+    return list(map(str, args))
+
+
+def test_a_ctrnn_evolves_resumes_and_saves_a_network_that_scores_its_fitness_again(
+        cluster, tmp_path, capsys):
+    out = tmp_path / "cli"
+    # Part of the run, then the rest: the command line resumes it.
+    assert main(_cli_ctrnn(out, CTRNN_GENERATIONS - 1, cluster.address)) == 0, capsys.readouterr().err
+    assert main(_cli_ctrnn(out, CTRNN_GENERATIONS, cluster.address)) == 0, capsys.readouterr().err
+    episodes = pd.read_csv(out / "episodes.csv", skiprows=1, float_precision="round_trip")
+    assert len(episodes) == CTRNN_GENERATIONS * (CTRNN_ARGS["population"] + 1) * CTRNN_ARGS["episodes"]
+    assert episodes["episode"].is_unique
+
+    # The same as one uninterrupted run through the Python interface.
+    reference = tmp_path / "api"
+    table = evolve(cluster, str(reference), generations=CTRNN_GENERATIONS, batch_size=5,
+                   progress=False, architecture=Architecture.of("ctrnn", neurons=3), **CTRNN_ARGS)
+    assert filecmp.cmp(reference / "fitness.csv", out / "fitness.csv", shallow=False)
+    assert filecmp.cmp(reference / "best.controller", out / "best.controller", shallow=False)
+
+    best = orbilon.CtrnnController.load(str(out / "best.controller"))
+    assert best.neurons == 3 and best.inputs == tuple(range(orbilon.INPUT_COUNT))
+    assert np.all(best.tau >= best.euler_step)
+    # Its fitness is that of the member it was, episode for episode.
+    member_fitness = episodes.groupby(["generation", "controller"])["fitness"].mean()
+    generation, member = member_fitness.idxmax()
+    assert member_fitness.max() == table["best_so_far"].iloc[-1]
+    seeds = episodes[(episodes["generation"] == generation) & (episodes["controller"] == member)]
+    env = orbilon.Env(task=CTRNN_ARGS["task"], max_episode_steps=CTRNN_ARGS["steps"])
+    again = [env.rollout(best, seed=int(s)) for s in seeds.sort_values("episode")["seed"]]
+    assert np.mean(again) == member_fitness.max()
+    assert len(set(episodes["fitness"])) > 1, "every member scored the same"
+
+    # Another architecture, or the linear controller, is another run.
+    for architecture in (Architecture.of("ctrnn", neurons=4), None):
+        with pytest.raises(ResultsError, match=r"differs in: .*controller"):
+            Evolution(str(out), architecture=architecture, **CTRNN_ARGS)
+
+
+def test_clipping_keeps_every_member_and_the_centre_within_the_bounds():
+    start = Architecture.of("ctrnn", neurons=2, inputs="axis").start()
+    lower, upper = start.parameter_bounds
+    taus = lower > -np.inf
+    assert taus.sum() == 2 and np.all(lower[taus] == start.euler_step)
+    # A centre on the bound and a wide search: half the draws fall below it.
+    centre = start.parameters.copy()
+    centre[taus] = start.euler_step
+    strategy = EvolutionStrategy(centre, population=8, sigma=1.0, learning_rate=5.0, seed=2,
+                                 bounds=start.parameter_bounds)
+    on_bound = 0
+    for generation in range(3):
+        members = strategy.ask(generation)
+        assert np.all(members >= lower) and np.all(members <= upper)
+        on_bound += int(np.sum(members[:, taus] == start.euler_step))
+        for member in members:  # each builds a network
+            assert np.all(start.with_parameters(member).tau >= start.euler_step)
+        # Fitness that pulls the time constants down.
+        strategy.tell(generation, -members[:, taus].sum(axis=1))
+        assert np.all(strategy.centre[taus] >= start.euler_step)
+    assert on_bound > 3 * 8 // 2
+
+
+def test_evolve_help_shows_the_controller_options_and_their_defaults(capsys):
+    with pytest.raises(SystemExit) as done:
+        main(["evolve", "--help"])
+    assert done.value.code == 0
+    text = " ".join(capsys.readouterr().out.split())
+    for shown in ("--controller {linear,ctrnn}", "(default: linear)", "--neurons N",
+                  "(default: 10; ctrnn only)", "--inputs LIST", "(default: all 35; ctrnn only)",
+                  "--symmetric", "default: off", "clipped into the controller's parameter bounds",
+                  "tau 1 s, gain 1, every other number 0", "zero weights, biases 0.5"):
+        assert shown in text, shown

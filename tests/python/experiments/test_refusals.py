@@ -14,7 +14,7 @@ from distributed.security import Security
 from orbilon.experiments import Cluster, ClusterError
 from orbilon.experiments.__main__ import main, random_controllers
 
-from .support import run_cli, serial_returns
+from .support import ROOT, run_cli, serial_returns
 
 FOREIGN_TABLE = "# orbilon.experiments {\"kind\":\"grid\"}\nepisode,generation,task,controller,seed,fitness\n"
 
@@ -28,6 +28,8 @@ def _prepare(tmp_path, kind):
         (tmp_path / "r.csv").write_text(FOREIGN_TABLE)
     elif kind == "cut header":
         (tmp_path / "r.csv").write_text("# orbilon.experiments {\"ki")
+    elif kind == "bad network":
+        (tmp_path / "bad.controller").write_text("ctrnn-controller\nneurons two\n")
 
 
 GRID = ["grid", "--results", "{r}", "--random", "2", "--seeds", "0:3", "--no-progress"]
@@ -50,14 +52,30 @@ EVOLVE = ["evolve", "--out", "{d}", "--generations", "2", "--no-progress"]
     (GRID + ["--scheduler", "tcp://localhost:99999"], None, "malformed scheduler address"),
     (GRID + ["--batch-size", "0"], None, "--batch-size must be at least 1"),
     (["grid", "--results", "{r}", "--controller", "{d}/missing.controller"], None,
-     "cannot read controller file"),
+     "cannot read controller file {d}/missing.controller"),
+    # A good file first: nothing runs before every file is read.
+    (["grid", "--results", "{r}", "--controller", "{root}/controllers/forward.txt",
+      "--controller", "{t}/bad.controller"], "bad network",
+     "cannot read controller file {t}/bad.controller"),
+    (EVOLVE + ["--neurons", "3"], None, "--neurons only for --controller ctrnn"),
+    (EVOLVE + ["--inputs", "eyes", "--symmetric"], None,
+     "--inputs, --symmetric only for --controller ctrnn"),
+    (EVOLVE + ["--controller", "ctrnn", "--neurons", "0"], None, "at least 1 neuron, got 0"),
+    (EVOLVE + ["--controller", "ctrnn", "--neurons", "65"], None, "1 to 64 of them, got 65"),
+    (EVOLVE + ["--controller", "ctrnn", "--inputs", "nose"], None, "unknown input 'nose'"),
+    (EVOLVE + ["--controller", "ctrnn", "--inputs", "eyes,3"], None, "named twice"),
+    (EVOLVE + ["--controller", "ctrnn", "--neurons", "3", "--symmetric"], None,
+     "needs an even number of neurons"),
+    (EVOLVE + ["--controller", "ctrnn", "--inputs", "left-eye", "--symmetric"], None,
+     "must read both sides"),
 ])
 def test_bad_input_is_refused_before_any_work(argv, prepared, message, tmp_path, capsys):
     _prepare(tmp_path, prepared)
     before = sorted(os.listdir(tmp_path))
-    argv = [a.format(r=tmp_path / "r.csv", d=tmp_path / "run") for a in argv]
+    names = dict(r=tmp_path / "r.csv", d=tmp_path / "run", t=tmp_path, root=ROOT)
+    argv = [a.format(**names) for a in argv]
     assert main(argv) == 2
-    assert message in capsys.readouterr().err
+    assert message.format(**names) in capsys.readouterr().err
     # Nothing written, no cluster started (a started one would have needed the address).
     assert sorted(os.listdir(tmp_path)) == before
 

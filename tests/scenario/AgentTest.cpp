@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -14,6 +15,7 @@
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/EyeBody.h>
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/RandomWalkController.h>
 #include "support/RecordingController.h"
 #include <orbilon/model/World.h>
@@ -493,6 +495,63 @@ TEST(AgentTest, TwoAgentsMeetPartByPart) {
     EXPECT_THAT(a.rightEye().sensors(), testing::Contains(testing::Gt(0.0)));
     for (EyeBody* eye : {&a.leftEye(), &b.leftEye(), &b.rightEye()})
         EXPECT_THAT(eye->sensors(), testing::Each(0.0));
+}
+
+TEST(AgentTest, ALesionChangesWhatTheControllerReceivesNotWhatTheAgentSensed) {
+    AgentWorld scene(idle, 0.6);
+    Lesion lesion;
+    for (int j : Lesion::parseInputs("eyes,axis")) lesion.holdInput(j);
+    scene.controller->setLesion(lesion);
+    // Straight ahead of the right disc, seen by both eyes.
+    scene.world.addBody(std::make_unique<DiscBody>(0.1, 2.8, 2.5, "", 0, 0.0, 0.5, blackColour, transparentColour));
+    scene.world.step();
+    const float* sensed = scene.agent->sensed();
+    const std::vector<float>& received = scene.agent->inputs();
+    EXPECT_GT(sensed[3], 0.0f);
+    EXPECT_EQ(sensed[30], 0.75f);
+    for (int j = 0; j < Agent::inputCount; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        EXPECT_EQ(received[k], lesion.holds(j) ? 0.0f : sensed[j]) << j;
+    }
+    EXPECT_EQ(scene.controller->lastInputs(), received);
+}
+
+// The mirror maps against the bodies themselves: in a world mirrored about
+// the agent's axis, driven by mirrored outputs, each input reads what its
+// mirror reads in the first world.
+TEST(AgentTest, AMirroredWorldSensesTheMirroredInputs) {
+    const std::vector<float> outputs = {0.75f, 0.25f, 0.125f, 0.5f, 0.625f};
+    std::vector<float> mirroredOutputs(5);
+    for (int o = 0; o < 5; ++o)
+        mirroredOutputs[static_cast<std::size_t>(Agent::mirroredOutput(o))] = outputs[static_cast<std::size_t>(o)];
+    AgentWorld scene(outputs);
+    AgentWorld mirror(mirroredOutputs);
+    // Mirrored about x = 2.5: one disc ahead on the right, one touching each
+    // of the agent's discs, off their middles by different amounts.
+    const Vector2 places[] = {{2.9, 2.3}, {3.001, 1.55}, {1.999, 1.42}};
+    for (const Vector2& p : places) {
+        scene.world.addBody(std::make_unique<DiscBody>(0.1, p.x, p.y, "", 0, 0.0, 0.5, blackColour, transparentColour));
+        mirror.world.addBody(
+            std::make_unique<DiscBody>(0.1, 5.0 - p.x, p.y, "", 0, 0.0, 0.5, blackColour, transparentColour));
+    }
+    std::vector<float> largest(Agent::inputCount, 0.0f);
+    for (int step = 0; step < 40; ++step) {
+        scene.world.step();
+        mirror.world.step();
+        for (int j = 0; j < Agent::inputCount; ++j) {
+            const float value = scene.agent->sensed()[j];
+            ASSERT_NEAR(value, mirror.agent->sensed()[Agent::mirroredInput(j)], 1e-4) << "input " << j << ", step " << step;
+            largest[static_cast<std::size_t>(j)] = std::max(largest[static_cast<std::size_t>(j)], value);
+        }
+        ASSERT_NEAR(scene.agent->position.x, 5.0 - mirror.agent->position.x, 1e-9);
+        ASSERT_NEAR(scene.agent->position.y, mirror.agent->position.y, 1e-9);
+    }
+    // Every group of inputs took part.
+    for (const char* group : {"right-eye", "left-eye", "right-touch", "left-touch", "axis", "push"}) {
+        float most = 0.0f;
+        for (int j : Lesion::inputsNamed(group)) most = std::max(most, largest[static_cast<std::size_t>(j)]);
+        EXPECT_GT(most, 0.0f) << group;
+    }
 }
 
 }  // namespace orbilon

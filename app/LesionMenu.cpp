@@ -65,7 +65,7 @@ void LesionMenu::offer(wxMenu& menu, std::size_t neurons) {
     }
     if (neurons > listedNeurons) {
         menu.Append(idNeuronsNotListed,
-                    wxString::Format("Neurons %d to %d: not listed (--clamp reaches them)", listed,
+                    wxString::Format("Neurons %d to %d not listed: use --clamp", listed,
                                      static_cast<int>(neurons) - 1),
                     "");
         menu.Enable(idNeuronsNotListed, false);

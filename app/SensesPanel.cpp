@@ -41,9 +41,12 @@ const wxColour touchColour(40, 150, 70);
 const wxColour bodyColour(90, 90, 200);
 const wxColour neuronColour(150, 60, 180);
 const wxColour outputColour(200, 40, 40);
-// A slot whose value the controller does not get, and its cross.
+// A slot whose value the controller does not get, and its cross; a slot
+// too thin for a cross is darker instead.
 const wxColour heldSlotColour(205, 205, 205);
+const wxColour thinHeldSlotColour(80, 80, 80);
 const wxColour crossColour(70, 70, 70);
+constexpr int thinnestCrossed = 3;
 constexpr int greyLevel = 150;
 
 struct SensorRow {
@@ -193,15 +196,17 @@ void SensesPanel::drawRow(wxDC& dc, std::size_t row, const AgentSenses& senses) 
         const wxRect slot = barSlot(row, i);
         const std::size_t at = r.first + i;
         const bool held = marked(marks, at);
+        const bool crossed = held && slot.width >= thinnestCrossed;
+        const wxColour& heldColour = crossed ? heldSlotColour : thinHeldSlotColour;
         if (oneOutline) {
             dc.SetPen(*wxTRANSPARENT_PEN);
             if (held) {
-                dc.SetBrush(wxBrush(heldSlotColour));
+                dc.SetBrush(wxBrush(heldColour));
                 dc.DrawRectangle(slot);
             }
         } else {
             dc.SetPen(wxPen(slotColour));
-            dc.SetBrush(held ? wxBrush(heldSlotColour) : *wxWHITE_BRUSH);
+            dc.SetBrush(held ? wxBrush(heldColour) : *wxWHITE_BRUSH);
             dc.DrawRectangle(slot.x - 1, slot.y - 1, slot.width + 2, slot.height + 2);
         }
         const float value = at < values.size() ? values[at] : 0.0f;
@@ -211,7 +216,7 @@ void SensesPanel::drawRow(wxDC& dc, std::size_t row, const AgentSenses& senses) 
             dc.SetBrush(wxBrush(held ? greyed(r.colour) : r.colour));
             dc.DrawRectangle(slot.x, slot.y + slot.height - filled, slot.width, filled);
         }
-        if (held && slot.width > 2) {
+        if (crossed) {
             // Corner to corner; a line leaves out its last point.
             dc.SetPen(wxPen(crossColour));
             dc.DrawLine(slot.x, slot.y, slot.x + slot.width, slot.y + slot.height);

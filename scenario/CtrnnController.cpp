@@ -441,7 +441,11 @@ std::vector<int> inputsFrom(const TextLines& lines) {
     if (words.size() == 2 && words[1] == "all") return {};
     std::vector<int> chosen;
     std::string list;
-    for (std::size_t i = 1; i < words.size(); ++i) list += (i > 1 ? "," : "") + std::string(words[i]);
+    // Blanks separate items as commas do; "eyes, axis" is two.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const bool joined = list.empty() || list.back() == ',' || words[i].front() == ',';
+        list += (joined ? "" : ",") + std::string(words[i]);
+    }
     if (list.empty()) lines.fail("'inputs' takes 'all' or input names and indices");
     try {
         chosen = Lesion::parseInputs(list);

@@ -182,6 +182,8 @@ TEST(CtrnnControllerFileTest, SettingsHaveDefaultsAndInputsTakeNamesInAnyOrder) 
     EXPECT_EQ(c->parameterName(11), "sensor_weight[1][0]");
     EXPECT_EQ(c->weights().sensorWeights[3], 4.0);
     EXPECT_NE(textOf(*c).find("\ninputs 0 30 31 32 34\n"), std::string::npos);
+    named.head = "ctrnn-controller\nneurons 2\ninputs 34, right-push ,axis 0\n";
+    EXPECT_EQ(readText(named.text())->architecture().inputs, (std::vector<int>{0, 30, 31, 32, 34}));
 
     // The initial state may come anywhere among the numbers.
     Parts initial;
@@ -227,6 +229,8 @@ TEST(CtrnnControllerFileTest, MalformedFilesNameTheFileTheLineAndTheProblem) {
         {"ctrnn-controller\ninputs 35\n", 2, "input 35 is out of range"},
         {"ctrnn-controller\ninputs eyes 3\n", 2, "input 3 is named twice"},
         {"ctrnn-controller\ninputs all axis\n", 2, "unknown input 'all'"},
+        {"ctrnn-controller\ninputs eyes,,axis\n", 2, "unknown input ''"},
+        {"ctrnn-controller\ninputs eyes, ,axis\n", 2, "unknown input ''"},
         {"ctrnn-controller\ninputs axis\ninputs eyes\n", 3, "a second 'inputs' line"},
         {"ctrnn-controller\nsymmetric yes\n", 2, "'symmetric' takes 0 numbers"},
         {"ctrnn-controller\nsymmetric\nsymmetric\n", 3, "a second 'symmetric' line"},

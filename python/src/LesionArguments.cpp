@@ -24,11 +24,12 @@ bool isInteger(py::handle value) {
            (py::isinstance<py::int_>(value) || py::hasattr(value, "__index__"));
 }
 
-// An index as text for the scenario layer's parsers; a negative one is
-// refused here, where the parsers would call it an unknown word.
-std::string indexText(py::handle value, const char* what) {
+// An input index as text for the scenario layer's parser; a negative one is
+// refused here, where the parser would call it an unknown word.
+std::string inputText(py::handle value) {
     const py::int_ index(py::reinterpret_borrow<py::object>(value).attr("__index__")());
-    if (index < py::int_(0)) fail(std::string(what) + " " + std::string(py::repr(index)) + " is out of range");
+    if (index < py::int_(0))
+        fail("input " + std::string(py::repr(index)) + " is out of range: inputs are 0 to 34");
     return std::string(py::repr(index));
 }
 
@@ -55,7 +56,7 @@ std::vector<int> inputsFrom(py::handle value, const char* what) {
             if (py::isinstance<py::str>(item))
                 word = item.cast<std::string>();
             else if (isInteger(item))
-                word = indexText(item, "input");
+                word = inputText(item);
             else
                 fail(std::string(what) + " must hold input names and indices, got " + typeName(item));
             list += (list.empty() ? "" : ",") + word;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -11,10 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/CtrnnController.h>
 #include <orbilon/scenario/FileFormatError.h>
 #include <orbilon/scenario/LinearController.h>
+#include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
+#include "support/BoxWorld.h"
 
 namespace orbilon {
 
@@ -71,6 +75,21 @@ std::string temporaryPath() {
     const int fd = mkstemp(path);
     if (fd >= 0) close(fd);
     return path;
+}
+
+// The indented block of docs/controller-format.md that starts with a line
+// of `kind` alone.
+std::string documentedExample(const std::string& kind) {
+    std::ifstream doc(ORBILON_SOURCE_DIR "/docs/controller-format.md");
+    const std::string indent = "    ";
+    std::string text, line;
+    bool inside = false;
+    while (std::getline(doc, line)) {
+        if (!inside && line == indent + kind) inside = true;
+        if (inside && line.rfind(indent, 0) != 0) break;
+        if (inside) text += line.substr(indent.size()) + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -213,6 +232,35 @@ TEST(ParametricControllerTest, ABoundIsNamedInTheRefusal) {
     EXPECT_EQ(refusal([&] { bounded.withParameters({0, std::numeric_limits<double>::infinity()}); }),
               "BoundedController: parameter 1 (second) is not finite");
     EXPECT_EQ(refusal([&] { bounded.withParameters({0}); }), "BoundedController: expected 2 parameters, got 1");
+}
+
+TEST(ParametricControllerTest, TheDocumentedExamplesLoadAndBehaveAsDescribed) {
+    const std::string linearText = documentedExample("linear-controller");
+    ASSERT_FALSE(linearText.empty());
+    EXPECT_EQ(readText(linearText)->parameters(), ParametricController::load(forwardFile)->parameters());
+
+    const std::string text = documentedExample("ctrnn-controller");
+    ASSERT_FALSE(text.empty());
+    std::istringstream in(text);
+    const auto example = CtrnnController::read(in, "example");
+    EXPECT_EQ(example->neuronCount(), 2u);
+    EXPECT_TRUE(example->architecture().symmetric);
+    EXPECT_EQ(example->selectedInputs(), Lesion::inputsNamed("eyes"));
+    EXPECT_EQ(example->architecture().substeps, 2);
+
+    // A disc ahead and to one side of the agent, which looks along +y at
+    // x = 3: it turns to that side.
+    const auto headingAfter = [&example](double discX) {
+        BoxWorld world;
+        auto* agent = static_cast<Agent*>(
+            world.addBody(std::make_unique<Agent>(3.0, 1.0, 0.0, 0.6, 0.1, example->clone())));
+        world.addDisc(0.2, discX, 2.5);
+        for (int step = 0; step < 50; ++step) world.step();
+        EXPECT_GT(agent->position.y, 1.05) << "it moves forward";
+        return std::sin(agent->angle);
+    };
+    EXPECT_LT(headingAfter(4.0), -0.01) << "clockwise, to the right";
+    EXPECT_GT(headingAfter(2.0), 0.01) << "counter-clockwise, to the left";
 }
 
 }  // namespace orbilon

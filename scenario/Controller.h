@@ -33,8 +33,11 @@ public:
     // Copies `count` sensed values into `inputs`, the lesioned ones as 0.
     void receive(const float* sensed, std::size_t count) {
         const std::size_t n = count < inputs.size() ? count : inputs.size();
-        for (std::size_t j = 0; j < n; ++j)
+        // A lesion holds only the agent's inputs; the mask has no bits beyond.
+        const std::size_t masked = n < std::size_t{Lesion::inputCount} ? n : std::size_t{Lesion::inputCount};
+        for (std::size_t j = 0; j < masked; ++j)
             inputs[j] = ((heldInputs >> j) & 1u) != 0 ? 0.0f : sensed[j];
+        for (std::size_t j = masked; j < n; ++j) inputs[j] = sensed[j];
     }
 
     // Throws std::invalid_argument (leaving the old lesion) when it clamps

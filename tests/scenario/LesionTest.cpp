@@ -222,4 +222,14 @@ TEST(LesionTest, ReceiveHoldsTheLesionedInputsAtZero) {
     EXPECT_EQ(controller.inputs[2], sensed[2]);
 }
 
+TEST(LesionTest, InputsBeyondTheAgentsPassThroughAControllerWithMore) {
+    Controller wide(70, 5);
+    std::vector<float> sensed(70);
+    for (std::size_t j = 0; j < sensed.size(); ++j) sensed[j] = 1.0f + static_cast<float>(j);
+    wide.setLesion(lesionOf("0,1,34"));
+    wide.receive(sensed.data(), sensed.size());
+    for (std::size_t j = 0; j < sensed.size(); ++j)
+        EXPECT_EQ(wide.inputs[j], j == 0 || j == 1 || j == 34 ? 0.0f : sensed[j]) << j;
+}
+
 }  // namespace orbilon

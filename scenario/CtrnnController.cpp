@@ -1,12 +1,19 @@
 #include <orbilon/scenario/CtrnnController.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <orbilon/model/ModelConstants.h>
 #include <orbilon/model/StateBuffer.h>
@@ -27,39 +34,102 @@ constexpr std::size_t outputPad = 6;
 // order as it would alone, two neurons at a time.
 using Pair = double __attribute__((vector_size(16)));
 
-inline Pair load(const double* p) {
+// The step's arrays hold whole pairs and come from operator new, which aligns
+// them to a pair: a pair is then one aligned load or store.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= sizeof(Pair), "pairs must be aligned");
+
+inline Pair loadPair(const double* p) {
     Pair v;
-    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&v, __builtin_assume_aligned(p, sizeof(Pair)), sizeof v);
     return v;
 }
 
-inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+inline void storePair(double* p, Pair v) { std::memcpy(__builtin_assume_aligned(p, sizeof(Pair)), &v, sizeof v); }
+
+// As many pairs of sums as stay in registers through a pass over the rows.
+constexpr std::size_t blockPairs = 8;
 
 // out[i] = sum over r of columns[r * stride + i] * values[r], r ascending from
 // 0, for the 2 * Pairs entries from `columns`' first.
-template <int Pairs>
+template <std::size_t Pairs>
 void sumBlock(const double* columns, std::size_t stride, const double* values, std::size_t count,
               double* out) {
     Pair sum[Pairs] = {};
-    for (std::size_t r = 0; r < count; ++r) {
+    for (std::size_t r = 0; r < count; ++r, columns += stride) {
         const Pair v = {values[r], values[r]};
-        const double* column = columns + r * stride;
-        for (int b = 0; b < Pairs; ++b) sum[b] += load(column + 2 * b) * v;
+#pragma GCC unroll 8
+        for (std::size_t b = 0; b < Pairs; ++b) sum[b] += loadPair(columns + 2 * b) * v;
     }
-    for (int b = 0; b < Pairs; ++b) store(out + 2 * b, sum[b]);
+#pragma GCC unroll 8
+    for (std::size_t b = 0; b < Pairs; ++b) storePair(out + 2 * b, sum[b]);
 }
 
-// The same for `width` entries (even), eight at a time.
-void weightedSums(const double* columns, std::size_t stride, std::size_t width, const double* values,
-                  std::size_t count, double* out) {
-    std::size_t i = 0;
-    for (; i + 8 <= width; i += 8) sumBlock<4>(columns + i, stride, values, count, out + i);
-    switch ((width - i) / 2) {
-        case 3: sumBlock<3>(columns + i, stride, values, count, out + i); break;
-        case 2: sumBlock<2>(columns + i, stride, values, count, out + i); break;
-        case 1: sumBlock<1>(columns + i, stride, values, count, out + i); break;
-        default: break;
+// Bit j set: inputs[j] is neither +0 nor -0 (a NaN counts as set).
+std::uint64_t nonzeroInputs(const float* inputs, std::size_t count) {
+    std::uint64_t mask = 0;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; j + 4 <= count; j += 4) {
+        const int four = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(inputs + j), zero));
+        mask |= static_cast<std::uint64_t>(four) << j;
     }
+#endif
+    for (; j < count; ++j) mask |= static_cast<std::uint64_t>(inputs[j] != 0.0f) << j;
+    return mask;
+}
+
+// The sums over the inputs, in ascending order, of columns[start[j] + i] *
+// inputs[j] widened to double, for the inputs j whose bits `rows` has set.
+// The network leaves out its inputs that are 0: their terms are +0 or -0 (the
+// weights are finite), and adding either to a sum that started at +0 leaves
+// it as it was.
+template <std::size_t Pairs>
+void sumInputBlock(const double* columns, const std::size_t* start, std::uint64_t rows, const float* inputs,
+                   double* out) {
+    Pair sum[Pairs] = {};
+    for (; rows != 0; rows &= rows - 1) {
+        const int j = __builtin_ctzll(rows);
+        const double value = static_cast<double>(inputs[j]);
+        const Pair v = {value, value};
+        const double* column = columns + start[j];
+#pragma GCC unroll 8
+        for (std::size_t b = 0; b < Pairs; ++b) sum[b] += loadPair(column + 2 * b) * v;
+    }
+#pragma GCC unroll 8
+    for (std::size_t b = 0; b < Pairs; ++b) storePair(out + 2 * b, sum[b]);
+}
+
+template <std::size_t... Pairs>
+constexpr auto blocksOf(std::index_sequence<Pairs...>) {
+    return std::array<decltype(&sumBlock<1>), sizeof...(Pairs)>{&sumBlock<Pairs + 1>...};
+}
+
+template <std::size_t... Pairs>
+constexpr auto inputBlocksOf(std::index_sequence<Pairs...>) {
+    return std::array<decltype(&sumInputBlock<1>), sizeof...(Pairs)>{&sumInputBlock<Pairs + 1>...};
+}
+
+// Blocks of 1 to blockPairs pairs, by their number less one.
+constexpr auto blocks = blocksOf(std::make_index_sequence<blockPairs>());
+constexpr auto inputBlocks = inputBlocksOf(std::make_index_sequence<blockPairs>());
+
+// The sums of `width` entries (even), a block of pairs at a time; a network
+// of up to 2 * blockPairs neurons takes one block.
+inline void weightedSums(const double* columns, std::size_t stride, std::size_t width, const double* values,
+                         std::size_t count, double* out) {
+    std::size_t i = 0;
+    for (; width - i > 2 * blockPairs; i += 2 * blockPairs)
+        blocks[blockPairs - 1](columns + i, stride, values, count, out + i);
+    blocks[(width - i) / 2 - 1](columns + i, stride, values, count, out + i);
+}
+
+inline void inputSums(const double* columns, std::size_t width, const std::size_t* start, std::uint64_t rows,
+                      const float* inputs, double* out) {
+    std::size_t i = 0;
+    for (; width - i > 2 * blockPairs; i += 2 * blockPairs)
+        inputBlocks[blockPairs - 1](columns + i, start, rows, inputs, out + i);
+    inputBlocks[(width - i) / 2 - 1](columns + i, start, rows, inputs, out + i);
 }
 
 inline double logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
@@ -269,14 +339,27 @@ void CtrnnController::checkSymmetry() const {
 }
 
 // The step's storage, made once: columns of weights with every neuron (or
-// output) of one input or neuron side by side.
+// output) of one input or neuron side by side, and the per-neuron numbers
+// padded to whole pairs (the padding's sums, rate and state stay 0).
 void CtrnnController::prepare() {
     const std::size_t n = count(shape.neurons);
     const std::size_t inputs = selected.size();
     padded = n + n % 2;
     rate.assign(padded, 0.0);
-    for (std::size_t i = 0; i < n; ++i) rate[i] = step / values.tau[i];
+    gains.assign(padded, 0.0);
+    biases.assign(padded, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        rate[i] = step / values.tau[i];
+        gains[i] = values.gain[i];
+        biases[i] = values.bias[i];
+    }
     sensorColumns.assign(inputs * padded, 0.0);
+    inputStarts.assign(count(allInputs), 0);
+    selectedMask = 0;
+    for (std::size_t m = 0; m < inputs; ++m) {
+        inputStarts[count(selected[m])] = m * padded;
+        selectedMask |= std::uint64_t{1} << selected[m];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t m = 0; m < inputs; ++m) sensorColumns[m * padded + i] = values.sensorWeights[i * inputs + m];
     }
@@ -290,12 +373,14 @@ void CtrnnController::prepare() {
     }
     states.assign(padded, 0.0);
     firing.assign(padded, 0.0);
+    decay.assign(padded, 0.0);
     current.assign(padded, 0.0);
     sums.assign(padded, 0.0);
     outputSums.assign(outputPad, 0.0);
-    x.assign(inputs, 0.0);
     clamped.assign(n, 0);
     clampedFiring.assign(n, 0.0);
+    heldNeurons.clear();
+    heldStates.clear();
 }
 
 void CtrnnController::resetState() {
@@ -315,22 +400,58 @@ void CtrnnController::setStates(const std::vector<double>& newStates) {
 
 void CtrnnController::updateFiring() {
     const std::size_t n = count(shape.neurons);
-    for (std::size_t j = 0; j < n; ++j) {
-        firing[j] = clamped[j] ? clampedFiring[j] : logistic(values.gain[j] * (states[j] + values.bias[j]));
+    const double* y = states.data();
+    const double* g = gains.data();
+    const double* b = biases.data();
+    double* f = firing.data();
+    if (!heldNeurons.empty()) {
+        for (std::size_t j = 0; j < n; ++j) f[j] = clamped[j] ? clampedFiring[j] : logistic(g[j] * (y[j] + b[j]));
+        return;
     }
+    // logistic() taken apart, two neurons at a time but for exp; the
+    // padding's firing comes out 1, and no sum reads it.
+    double* e = decay.data();
+    const Pair one = {1.0, 1.0};
+    const std::size_t whole = n - n % 2;
+    for (std::size_t i = 0; i < whole; i += 2) {
+        storePair(e + i, -(loadPair(g + i) * (loadPair(y + i) + loadPair(b + i))));
+        e[i] = std::exp(e[i]);
+        e[i + 1] = std::exp(e[i + 1]);
+        storePair(f + i, one / (one + loadPair(e + i)));
+    }
+    if (whole < n) {
+        storePair(e + whole, -(loadPair(g + whole) * (loadPair(y + whole) + loadPair(b + whole))));
+        e[whole] = std::exp(e[whole]);
+        e[whole + 1] = 0.0;
+        storePair(f + whole, one / (one + loadPair(e + whole)));
+    }
+}
+
+// One Euler step of every neuron's state from `sums` and `current`, two at a
+// time; a clamped neuron's state is then put back as it was, so that clamped
+// or not a network runs the one loop.
+void CtrnnController::integrate() {
+    double* y = states.data();
+    for (std::size_t k = 0; k < heldNeurons.size(); ++k) heldStates[k] = y[heldNeurons[k]];
+    const double* r = rate.data();
+    const double* s = sums.data();
+    const double* c = current.data();
+    for (std::size_t i = 0; i < padded; i += 2) {
+        const Pair now = loadPair(y + i);
+        storePair(y + i, now + loadPair(r + i) * ((loadPair(s + i) + loadPair(c + i)) - now));
+    }
+    for (std::size_t k = 0; k < heldNeurons.size(); ++k) y[heldNeurons[k]] = heldStates[k];
 }
 
 // `firing` always belongs to the current states, so a step starts from it.
 void CtrnnController::compute() {
     const std::size_t n = count(shape.neurons);
-    for (std::size_t m = 0; m < selected.size(); ++m) x[m] = static_cast<double>(inputs[count(selected[m])]);
-    weightedSums(sensorColumns.data(), padded, padded, x.data(), x.size(), current.data());
+    const std::uint64_t rows = nonzeroInputs(inputs.data(), inputs.size()) & selectedMask;
+    inputSums(sensorColumns.data(), padded, inputStarts.data(), rows, inputs.data(), current.data());
     for (int k = 0; k < shape.substeps; ++k) {
         if (k > 0) updateFiring();
         weightedSums(neuronColumns.data(), padded, padded, firing.data(), n, sums.data());
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!clamped[i]) states[i] = states[i] + rate[i] * ((sums[i] + current[i]) - states[i]);
-        }
+        integrate();
     }
     updateFiring();
     weightedSums(outputColumns.data(), outputPad, outputPad, firing.data(), n, outputSums.data());
@@ -360,10 +481,13 @@ void CtrnnController::applyClamps(const std::vector<Lesion::Clamp>& clamps) {
                                         std::to_string(shape.neurons - 1) + ")");
     }
     std::fill(clamped.begin(), clamped.end(), 0);
+    heldNeurons.clear();
     for (const Lesion::Clamp& c : clamps) {
         clamped[count(c.neuron)] = 1;
         clampedFiring[count(c.neuron)] = c.firing;
+        heldNeurons.push_back(count(c.neuron));
     }
+    heldStates.assign(heldNeurons.size(), 0.0);
     updateFiring();
 }
 

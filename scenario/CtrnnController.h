@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -117,6 +118,7 @@ private:
     void checkSymmetry() const;
     void prepare();
     void updateFiring();
+    void integrate();
 
     Architecture shape;
     Weights values;
@@ -127,17 +129,23 @@ private:
     // neuron from one contiguous run; padded to an even number of neurons.
     std::size_t padded = 0;
     std::vector<double> rate;           // h / tau
+    std::vector<double> gains;          // padded
+    std::vector<double> biases;         // padded
     std::vector<double> sensorColumns;  // inputs x padded
+    std::vector<std::size_t> inputStarts;  // 35: where an agent input's row of sensorColumns starts
+    std::uint64_t selectedMask = 0;     // bit j set: agent input j is read
     std::vector<double> neuronColumns;  // N x padded
     std::vector<double> outputColumns;  // N x outputPad
     std::vector<double> states;         // padded
     std::vector<double> firing;         // padded
+    std::vector<double> decay;          // padded: exp(-gain (state + bias))
     std::vector<double> current;        // padded
     std::vector<double> sums;           // padded
     std::vector<double> outputSums;     // outputPad
-    std::vector<double> x;              // inputs
     std::vector<signed char> clamped;   // N: 1 where firing is held
     std::vector<double> clampedFiring;  // N
+    std::vector<std::size_t> heldNeurons;  // the clamped ones
+    std::vector<double> heldStates;     // theirs, kept through an Euler step
 };
 
 }  // namespace orbilon

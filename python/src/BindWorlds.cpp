@@ -172,7 +172,9 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "observation",
             [](WorldHandle& h, std::size_t agent) { return observationOf(h, agent); },
-            py::arg("agent") = 0, "The 35 inputs agent `agent` saw in the last step (float32).")
+            py::arg("agent") = 0,
+            "The 35 inputs agent `agent`'s controller received in the last step, its lesion's "
+            "held at 0 (float32).")
         .def(
             "set_lesion",
             [](WorldHandle& h, py::handle lesion, py::handle clamp, std::size_t agent) {

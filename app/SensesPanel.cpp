@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include <wx/brush.h>
 #include <wx/control.h>
@@ -80,7 +81,9 @@ std::string neuronLabel(std::size_t neurons) {
     return std::to_string(neurons) + (neurons == 1 ? " neuron" : " neurons") + ": firing";
 }
 
-bool marked(std::uint64_t mask, std::size_t at) { return at < 64 && ((mask >> at) & 1u) != 0; }
+bool marked(std::uint64_t mask, std::size_t at) {
+    return at < std::numeric_limits<std::uint64_t>::digits && ((mask >> at) & 1u) != 0;
+}
 }  // namespace
 
 int SensesPanel::widthIn(int clientWidth) {

@@ -47,9 +47,13 @@ Architecture architectureFrom(int neurons, py::handle inputs, py::handle substep
         std::sort(a.inputs.begin(), a.inputs.end());
     }
     a.substeps = countFrom(substeps, "substeps", 1, CtrnnController::maxSubsteps);
-    a.symmetric = PyObject_IsTrue(symmetric.ptr()) == 1;
-    if (!initialState.is_none())
-        a.initialState = copied(checks::doubles(initialState, {static_cast<std::size_t>(neurons)}, "initial_state"));
+    const int truth = PyObject_IsTrue(symmetric.ptr());
+    if (truth < 0) throw py::error_already_set();
+    a.symmetric = truth == 1;
+    if (!initialState.is_none()) {
+        const std::size_t n = static_cast<std::size_t>(neurons);
+        a.initialState = copied(checks::doubles(initialState, {n}, "initial_state"));
+    }
     return a;
 }
 
@@ -96,12 +100,6 @@ py::array_t<double> matrixOf(const std::vector<double>& values, std::size_t rows
     return result;
 }
 
-std::unique_ptr<CtrnnController> lesioned(std::unique_ptr<CtrnnController> c, py::handle lesion,
-                                          py::handle clamp) {
-    lesions::applyTo(*c, lesion, clamp);
-    return c;
-}
-
 }  // namespace
 
 void bindCtrnnController(py::module_& m) {
@@ -134,7 +132,7 @@ to the next call. reset() puts the initial state back.)doc")
                          py::handle weights, py::handle outputWeights, py::handle outputBias, py::handle inputs,
                          py::handle substeps, py::handle symmetric, py::handle initialState, py::handle lesion,
                          py::handle clamp) {
-                 return lesioned(networkFrom(tau, bias, gain, sensorWeights, weights, outputWeights, outputBias,
+                 return lesions::applied(networkFrom(tau, bias, gain, sensorWeights, weights, outputWeights, outputBias,
                                              inputs, substeps, symmetric, initialState),
                                  lesion, clamp);
              }),
@@ -148,7 +146,7 @@ to the next call. reset() puts the initial state back.)doc")
                py::handle symmetric, py::handle initialState, py::handle lesion, py::handle clamp) {
                 const int n = countFrom(neurons, "neurons", 1, C::maxNeurons);
                 const Architecture a = architectureFrom(n, inputs, substeps, symmetric, initialState);
-                return lesioned(C::fromParameters(a, checks::doubleVector(parameters, "parameters")), lesion,
+                return lesions::applied(C::fromParameters(a, checks::doubleVector(parameters, "parameters")), lesion,
                                 clamp);
             },
             py::arg("parameters"), py::arg("neurons"), py::arg("inputs") = py::none(), py::arg("substeps") = 1,
@@ -193,7 +191,7 @@ to the next call. reset() puts the initial state back.)doc")
         .def_static(
             "load",
             [](py::handle path) {
-                return C::load(py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>());
+                return C::load(checks::path(path));
             },
             py::arg("path"), "Reads a ctrnn controller file; ValueError names the file and line.")
         .def(py::pickle(

@@ -36,12 +36,6 @@ std::unique_ptr<LinearController> fromParameters(const std::vector<double>& para
     return std::unique_ptr<LinearController>(static_cast<LinearController*>(built.release()));
 }
 
-template <class T>
-std::unique_ptr<T> lesioned(std::unique_ptr<T> controller, py::handle lesion, py::handle clamp) {
-    lesions::applyTo(*controller, lesion, clamp);
-    return controller;
-}
-
 }  // namespace
 
 void bindLinearController(py::module_& m) {
@@ -53,7 +47,7 @@ bias: (5,), finite numbers. lesion: inputs held at 0 (None, "eyes,touch,12" or
 a sequence of names and indices); a linear controller has no neurons to clamp.
 Its genome: the 175 weights row by row, then the 5 biases; all unbounded.)doc")
         .def(py::init([](py::handle weights, py::handle bias, py::handle lesion, py::handle clamp) {
-                 return lesioned(linearFrom(weights, bias), lesion, clamp);
+                 return lesions::applied(linearFrom(weights, bias), lesion, clamp);
              }),
              py::arg("weights"), py::arg("bias"), py::kw_only(), py::arg("lesion") = py::none(),
              py::arg("clamp") = py::none())
@@ -62,7 +56,7 @@ Its genome: the 175 weights row by row, then the 5 biases; all unbounded.)doc")
             [](py::handle parameters, py::handle lesion, py::handle clamp) {
                 auto v = checks::doubles(parameters, {LinearController::outputSize * (LinearController::inputSize + 1)},
                                          "parameters");
-                return lesioned(fromParameters(std::vector<double>(v.data(), v.data() + v.size())), lesion,
+                return lesions::applied(fromParameters(std::vector<double>(v.data(), v.data() + v.size())), lesion,
                                 clamp);
             },
             py::arg("parameters"), py::kw_only(), py::arg("lesion") = py::none(),
@@ -85,8 +79,7 @@ Its genome: the 175 weights row by row, then the 5 biases; all unbounded.)doc")
              "The 5 outputs (float32) for 35 inputs, its lesion's inputs held at 0.")
         .def_static(
             "load", [](py::handle path) {
-                return LinearController::load(
-                    py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>());
+                return LinearController::load(checks::path(path));
             },
             py::arg("path"),
             "Reads a linear controller file (a file of another kind is refused); ValueError "

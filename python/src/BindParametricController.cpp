@@ -23,10 +23,6 @@ py::array_t<double> arrayOf(const std::vector<double>& values) {
     return result;
 }
 
-std::string pathFrom(py::handle path) {
-    return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
-}
-
 }  // namespace
 
 void bindParametricController(py::module_& m) {
@@ -88,14 +84,14 @@ always builds a controller. A controller also carries a lesion (inputs held at
             py::arg("lesion") = py::none(), py::arg("clamp") = py::none(),
             "A copy in a fresh state with this lesion instead of its own (none when both are None).")
         .def(
-            "save", [](const ParametricController& c, py::handle path) { c.save(pathFrom(path)); },
+            "save", [](const ParametricController& c, py::handle path) { c.save(checks::path(path)); },
             py::arg("path"),
             "Writes the controller file that `orbilon --controller` reads; each number reads "
             "back as the same double. The lesion is not part of the file.");
 
     m.def(
         "load_controller",
-        [](py::handle path) { return ParametricController::load(pathFrom(path)); }, py::arg("path"),
+        [](py::handle path) { return ParametricController::load(checks::path(path)); }, py::arg("path"),
         "Reads a controller file of any kind (linear or ctrnn, told by its first line). "
         "ValueError names the file and line.");
 }

@@ -108,6 +108,10 @@ void unitValues(py::handle value, std::size_t count, const char* what, float* ou
     }
 }
 
+std::string path(py::handle value) {
+    return py::str(py::module_::import("os").attr("fspath")(value)).cast<std::string>();
+}
+
 double finite(py::handle value, const char* what) {
     if (!py::isinstance<py::int_>(value) && !py::isinstance<py::float_>(value) &&
         !(py::hasattr(value, "__float__") && !py::isinstance<py::str>(value)))

@@ -27,6 +27,9 @@ double finite(pybind11::handle value, const char* what);
 double positive(pybind11::handle value, const char* what);
 double nonNegative(pybind11::handle value, const char* what);
 
+// A str or os.PathLike as a file name.
+std::string path(pybind11::handle value);
+
 std::string shapeText(std::initializer_list<std::size_t> shape);
 
 }  // namespace checks

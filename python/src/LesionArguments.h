@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <pybind11/pybind11.h>
@@ -25,6 +26,12 @@ bool given(pybind11::handle lesion, pybind11::handle clamp);
 // Replaces the controller's lesion when either argument is given; a
 // controller refuses a lesion that does not fit it and keeps its own.
 void applyTo(Controller& controller, pybind11::handle lesion, pybind11::handle clamp);
+
+template <class C>
+std::unique_ptr<C> applied(std::unique_ptr<C> controller, pybind11::handle lesion, pybind11::handle clamp) {
+    applyTo(*controller, lesion, clamp);
+    return controller;
+}
 
 // {"inputs": tuple of held inputs, "clamp": {neuron: firing}}.
 pybind11::dict describe(const Lesion& lesion);

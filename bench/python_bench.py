@@ -5,7 +5,9 @@
 Prints Scene.step() and Env.step() calls per second, the Python overhead of one
 Env.step() over the same step in C++, and SceneBatch's speed-up from one to
 two threads with the per-scene step cost against orbilon_headless's running the
-same scene with the same controller (its --controller option) for as many steps.
+same scene with the same controller (its --controller option) for as many steps,
+with a linear controller and then with the 10-neuron network of
+controllers/ctrnn-10.txt.
 """
 
 import os
@@ -17,6 +19,8 @@ import time
 import numpy as np
 
 import orbilon
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def best_of(runs, work):
@@ -93,6 +97,29 @@ def main():
     per_scene_step = seconds[1] / (scenes * steps)
     print(f"orbilon_headless: {headless * 1e6:.2f} us per step; batch on one thread / headless: "
           f"{per_scene_step / headless:.2f} (goal: 1.2 or less)")
+
+    # The same with the 10-neuron network reading all 35 inputs: the
+    # network's own work is per scene, so it should spread as well. One and
+    # two threads take turns, five times each, so that a change in the
+    # machine's load falls on both.
+    network = orbilon.load_controller(os.path.join(ROOT, "controllers", "ctrnn-10.txt"))
+    print(f"load average before the network's batches: {os.getloadavg()[0]:.1f} "
+          f"on {os.cpu_count()} processors")
+    batches = {threads: orbilon.SceneBatch(range(1, scenes + 1), controller=network, threads=threads)
+               for threads in (1, 2)}
+    seconds = {threads: float("inf") for threads in batches}
+    for _ in range(5):
+        for threads, batch in batches.items():
+            seconds[threads] = min(seconds[threads], best_of(1, lambda: batch.step(steps)))
+    for threads in batches:
+        per_scene_step = seconds[threads] / (scenes * steps)
+        print(f"SceneBatch({scenes}) ctrnn-10 threads={threads}: {seconds[threads]:.3f} s for {steps} steps"
+              f" ({per_scene_step * 1e6:.2f} us per scene step)")
+    print(f"SceneBatch ctrnn-10 speed-up 1 -> 2 threads: {seconds[1] / seconds[2]:.2f}x (goal: 1.8x or more)")
+    headless = headless_seconds_per_step(build, steps, network)
+    per_scene_step = seconds[1] / (scenes * steps)
+    print(f"orbilon_headless ctrnn-10: {headless * 1e6:.2f} us per step; batch on one thread / headless: "
+          f"{per_scene_step / headless:.2f}")
 
 
 if __name__ == "__main__":

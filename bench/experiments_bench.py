@@ -8,7 +8,9 @@ Runs the same episodes (random LinearControllers, "explore", 1000 steps)
   - on a local cluster of 2 worker processes at the default task size,
 and prints episodes per second, Dask's overhead against the baseline with one
 worker (time through Dask / plain time - 1) and the speed-up of 2 workers over
-1. Times cover submitting, running and writing every result to the CSV table;
+1. Then the same for a quarter as many episodes of 10-neuron CTRNNs
+(controllers/ctrnn-10.txt's architecture, 16 parameter vectors around it) at
+the default task size. Times cover submitting, running and writing every result to the CSV table;
 starting a cluster is a one-off and is reported apart. Each figure is the best
 of REPEATS runs: the machine is shared.
 """
@@ -22,9 +24,12 @@ import numpy as np
 import pandas as pd
 
 import orbilon
-from orbilon.experiments import Cluster, DEFAULT_BATCH, ResultsTable, run_episodes
+from orbilon.experiments import Architecture, Cluster, DEFAULT_BATCH, ResultsTable, run_episodes
 from orbilon.experiments.__main__ import random_controllers
-from orbilon.experiments.episodes import batch_size_for, controller_from_vector
+from orbilon.experiments.episodes import batch_size_for
+
+NETWORK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controllers",
+                       "ctrnn-10.txt")
 
 REPEATS = 3
 STEPS = 1000
@@ -36,20 +41,30 @@ def plan(count):
                          "controller": np.arange(count) % 16, "seed": np.arange(count)})
 
 
-def plain(vectors, episodes):
+def plain(vectors, episodes, architecture=Architecture()):
     env = orbilon.Env(task=TASK, max_episode_steps=STEPS)
     started = time.perf_counter()
-    out = [env.rollout(controller_from_vector(vectors[c]), seed=int(s))
+    out = [env.rollout(architecture.build(vectors[c]), seed=int(s))
            for c, s in zip(episodes["controller"], episodes["seed"])]
     return time.perf_counter() - started, out
 
 
-def through_dask(cluster, vectors, episodes, batch_size):
+def through_dask(cluster, vectors, episodes, batch_size, architecture=None):
     with tempfile.TemporaryDirectory() as folder:
         table = ResultsTable(os.path.join(folder, "bench.csv"), {"bench": batch_size})
         started = time.perf_counter()
-        done = run_episodes(cluster, table, episodes, vectors, STEPS, batch_size)
+        done = run_episodes(cluster, table, episodes, vectors, STEPS, batch_size,
+                            architecture=architecture)
         return time.perf_counter() - started, done["fitness"].tolist()
+
+
+def networks(count, seed):
+    """Parameter vectors around the 10-neuron file's, within its bounds."""
+    network = orbilon.load_controller(NETWORK)
+    lower, upper = network.parameter_bounds
+    rng = np.random.default_rng(seed)
+    vectors = network.parameters + rng.normal(0.0, 0.1, size=(count, network.parameter_count))
+    return Architecture.of_controller(network), np.clip(vectors, lower, upper)
 
 
 def best(run):
@@ -88,6 +103,22 @@ def main():
           f"{100 * (t_one / t_plain - 1):+.1f} % (goal < 10 %)")
     print(f"  2 workers {count / t_two:9.1f} episodes/s   speed-up {t_one / t_two:.2f} x "
           f"(goal >= 1.7 x)")
+
+    architecture, vectors = networks(16, seed=1)
+    episodes = plan(max(1, count // 4))
+    n = len(episodes)
+    t_plain, reference = best(lambda: plain(vectors, episodes, architecture))
+    print(f"{architecture.neurons}-neuron CTRNNs, {n} episodes:")
+    print(f"  plain     {n / t_plain:9.1f} episodes/s   ({1000 * t_plain / n:.2f} ms per episode)")
+    times = {}
+    for workers in (1, 2):
+        with Cluster(workers=workers) as cluster:
+            times[workers], results = best(
+                lambda: through_dask(cluster, vectors, episodes, None, architecture))
+            assert results == reference, "Dask gave other results than the plain process"
+    print(f"  1 worker  {n / times[1]:9.1f} episodes/s   overhead against plain "
+          f"{100 * (times[1] / t_plain - 1):+.1f} %")
+    print(f"  2 workers {n / times[2]:9.1f} episodes/s   speed-up {times[1] / times[2]:.2f} x")
 
 
 if __name__ == "__main__":

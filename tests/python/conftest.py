@@ -6,6 +6,11 @@ import pytest
 
 import orbilon
 
+# Files kept in the repository, wherever the tests are run from.
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+NETWORK_FILE = os.path.join(REPOSITORY, "controllers", "ctrnn-10.txt")
+FORWARD_FILE = os.path.join(REPOSITORY, "controllers", "forward.txt")
+
 FORWARD = np.array([1, 0, 1, 0, 1], dtype=np.float32)
 
 

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import orbilon
-from conftest import assert_states_equal
+from conftest import FORWARD_FILE, NETWORK_FILE, assert_states_equal
 
 NAN = float("nan")
 
@@ -96,7 +96,7 @@ def network(n=3, m=35, **changed):
 
 
 def ten():
-    return orbilon.load_controller("controllers/ctrnn-10.txt")
+    return orbilon.load_controller(NETWORK_FILE)
 
 
 def linear():
@@ -176,9 +176,9 @@ CASES += [
      "no neurons to clamp"),
     ("lesion in a batch of worlds", lambda: orbilon.SceneBatch([orbilon.Scene(1, ten())], lesion="eyes"),
      "keeps their own lesions"),
-    ("ctrnn file as linear", lambda: orbilon.LinearController.load("controllers/ctrnn-10.txt"),
+    ("ctrnn file as linear", lambda: orbilon.LinearController.load(NETWORK_FILE),
      "ctrnn-10.txt:3: is a ctrnn-controller file; only a linear controller is accepted here"),
-    ("linear file as ctrnn", lambda: orbilon.CtrnnController.load("controllers/forward.txt"),
+    ("linear file as ctrnn", lambda: orbilon.CtrnnController.load(FORWARD_FILE),
      "forward.txt:2: the first line must be 'ctrnn-controller'"),
 ]
 
@@ -253,7 +253,7 @@ def test_the_network_file_of_these_tests_reads(tmp_path):
 
 
 def test_a_refused_lesion_leaves_everything_as_it_was():
-    c = orbilon.load_controller("controllers/ctrnn-10.txt").with_lesion("eyes", clamp={2: 0.5})
+    c = orbilon.load_controller(NETWORK_FILE).with_lesion("eyes", clamp={2: 0.5})
     world = orbilon.World(6, 4)
     world.add_agent(2, 2, controller=c)
     before = world.state()

@@ -6,10 +6,9 @@ import pytest
 from scipy.integrate import solve_ivp
 
 import orbilon
-from conftest import assert_states_equal, latch_world
+from conftest import NETWORK_FILE, assert_states_equal, latch_world
 
 WORLD_STEP = 0.02
-NETWORK_FILE = "controllers/ctrnn-10.txt"
 
 
 def logistic(z):

@@ -4,9 +4,8 @@ import numpy as np
 import pytest
 
 import orbilon
-from conftest import assert_states_equal, latch_world
+from conftest import NETWORK_FILE, assert_states_equal, latch_world
 
-NETWORK_FILE = "controllers/ctrnn-10.txt"
 EYES = slice(0, 14)
 
 

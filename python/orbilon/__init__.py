@@ -56,8 +56,9 @@ from ._orbilon import (  # noqa: F401
     load_controller,
 )
 from .env import Env  # noqa: F401
+from .vector_env import VectorEnv  # noqa: F401
 from .spaces import Box  # noqa: F401
 
-__all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "Box", "Controller", "ParametricController",
+__all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "VectorEnv", "Box", "Controller", "ParametricController",
            "LinearController", "CtrnnController", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]

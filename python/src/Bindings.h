@@ -14,6 +14,7 @@ void bindCtrnnController(pybind11::module_& m);
 void bindWorlds(pybind11::module_& m);
 void bindEnv(pybind11::module_& m);
 void bindBatch(pybind11::module_& m);
+void bindVectorEnv(pybind11::module_& m);
 // Adds render, save_png and save_svg to World (and so to Scene).
 void bindPictures(pybind11::module_& m);
 

@@ -14,5 +14,6 @@ PYBIND11_MODULE(_orbilon, m) {
     bindWorlds(m);
     bindEnv(m);
     bindBatch(m);
+    bindVectorEnv(m);
     bindPictures(m);
 }

@@ -1,0 +1,114 @@
+"""orbilon.VectorEnv: n copies of orbilon.Env stepped together in C++ threads,
+with the API of Gymnasium 1.x's vector environments."""
+
+from enum import Enum
+
+import numpy as np
+
+from . import _orbilon
+from .env import _OBSERVATION_HIGH
+from .spaces import Box
+
+
+class AutoresetMode(Enum):
+    """When a vector environment resets a sub-environment whose episode
+    ended; the values are Gymnasium's."""
+
+    NEXT_STEP = "NextStep"
+    SAME_STEP = "SameStep"
+    DISABLED = "Disabled"
+
+
+class VectorEnv(_orbilon._VectorEnvCore):
+    """n independent copies of orbilon.Env(task, max_episode_steps,
+    randomize_start), each a sub-environment, stepped together in C++ on
+    `threads` threads (None: one per core) with the interpreter lock
+    released. Sub-environment i gives the same observations, rewards and
+    flags as an Env seeded as it is, whatever the number of threads.
+
+    reset(seed=None, options=None) -> (observations, infos) starts every
+    sub-environment afresh. seed: an int (sub-environment i is seeded with
+    seed + i, as Gymnasium's vector environments do), a list of one int or
+    None per sub-environment, or None; a sub-environment without a seed goes
+    on with its own generator.
+
+    step(actions) -> (observations, rewards, terminated, truncated, infos):
+    actions (n, 5) with values in [0, 1]; observations float32 (n, 35),
+    rewards float64 (n,), terminated and truncated bool (n,), infos {}.
+
+    Automatic reset, Gymnasium's "next step" mode (metadata
+    ["autoreset_mode"]): a sub-environment whose episode ended in one step
+    (truncated after max_episode_steps; terminated is always False) is reset
+    by the next step, which ignores its row of actions (the whole array must
+    still be valid) and returns its first observation of the new episode
+    with reward 0 and both flags False. The reset draws the new start from
+    the sub-environment's own generator, as Env.reset() without a seed.
+
+    render() with render_mode "rgb_array": a tuple of n RGB uint8 pictures
+    (400, 600, 3), as World.render() draws them; None without a render mode.
+    state(i) is Env.state() of sub-environment i; elapsed_steps the steps of
+    each current episode. threads can be changed between calls. close()
+    stops the helper threads; the environment takes no more calls.
+    """
+
+    metadata = {"render_modes": ["rgb_array"], "render_fps": 50,
+                "autoreset_mode": AutoresetMode.NEXT_STEP}
+    spec = None
+
+    def __init__(self, n, task="forward", max_episode_steps=1000, randomize_start=True,
+                 threads=None, render_mode=None):
+        if render_mode is not None and render_mode not in self.metadata["render_modes"]:
+            raise ValueError(f'render_mode must be None or "rgb_array", got {render_mode!r}')
+        super().__init__(n, task, max_episode_steps, bool(randomize_start), threads)
+        n = self.num_envs
+        self.task = task
+        self.max_episode_steps = int(max_episode_steps)
+        self.randomize_start = bool(randomize_start)
+        self.render_mode = render_mode
+        self.single_observation_space = Box(0.0, _OBSERVATION_HIGH, (_orbilon.INPUT_COUNT,),
+                                            np.float32)
+        self.single_action_space = Box(0.0, 1.0, (_orbilon.OUTPUT_COUNT,), np.float32)
+        self.observation_space = Box(0.0, np.tile(_OBSERVATION_HIGH, (n, 1)),
+                                     (n, _orbilon.INPUT_COUNT), np.float32)
+        self.action_space = Box(0.0, 1.0, (n, _orbilon.OUTPUT_COUNT), np.float32)
+        self._np_random = None
+
+    def reset(self, seed=None, options=None):
+        if options is not None and not isinstance(options, dict):
+            raise ValueError(f"options must be None or a dict, got {type(options).__name__}")
+        result = super().reset(seed)
+        if seed is not None and not isinstance(seed, (list, tuple, np.ndarray)):
+            self._np_random = np.random.default_rng(int(seed))
+        return result
+
+    def render(self):
+        if self.render_mode is None:
+            return None
+        return self._pictures()
+
+    @property
+    def np_random(self):
+        """The environment's own generator (seeded by reset with an int seed),
+        free for the caller's use; the sub-environments have their own."""
+        if self._np_random is None:
+            self._np_random = np.random.default_rng()
+        return self._np_random
+
+    @np_random.setter
+    def np_random(self, generator):
+        self._np_random = generator
+
+    @property
+    def unwrapped(self):
+        return self
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __repr__(self):
+        return (f"VectorEnv({self.num_envs}, task={self.task!r}, "
+                f"max_episode_steps={self.max_episode_steps}, threads={self.threads})")

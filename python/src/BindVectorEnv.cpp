@@ -1,0 +1,281 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "Bindings.h"
+#include "Checks.h"
+#include "Episode.h"
+#include "StateArrays.h"
+#include "VectorEpisodes.h"
+#include <orbilon/cairo/CairoPicture.h>
+#include <orbilon/scenario/Agent.h>
+
+namespace orbilon {
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr std::size_t observationSize = Episode::observationSize;
+constexpr std::size_t actionSize = Episode::actionSize;
+// The window's picture: 600 x 400 pixels, 100 per world unit.
+constexpr int pictureWidth = 600;
+constexpr int pictureHeight = 400;
+constexpr float pictureScale = 100.0f;
+constexpr unsigned maxThreads = 1024;
+
+[[noreturn]] void reject(const std::string& message) { throw py::value_error(message); }
+
+std::string reprOf(py::handle value) { return py::repr(value); }
+
+// A Python or NumPy integer (not a bool) as a Python int, or null.
+py::object integerOf(py::handle value) {
+    if (py::isinstance<py::bool_>(value) ||
+        py::isinstance(value, py::module_::import("numpy").attr("bool_")) ||
+        (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() > 0) ||
+        !PyIndex_Check(value.ptr()))
+        return py::object();
+    auto n = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!n) PyErr_Clear();
+    return n;
+}
+
+std::uint64_t countFrom(py::handle value, const char* what, std::uint64_t least,
+                        std::uint64_t most) {
+    py::object n = integerOf(value);
+    if (!n || n < py::int_(least) || n > py::int_(most))
+        reject(std::string(what) + " must be an int from " + std::to_string(least) + " to " +
+               std::to_string(most) + ", got " + reprOf(value));
+    return n.cast<std::uint64_t>();
+}
+
+Episode::Task taskFrom(py::handle task) {
+    if (py::isinstance<py::str>(task)) {
+        const auto name = task.cast<std::string>();
+        if (name == "forward") return Episode::Task::forward;
+        if (name == "explore") return Episode::Task::explore;
+    }
+    reject("task must be \"forward\" or \"explore\" (a VectorEnv computes its rewards in C++), "
+           "got " + reprOf(task));
+}
+
+unsigned threadsFrom(py::handle threads) {
+    if (threads.is_none()) return 0;
+    return static_cast<unsigned>(countFrom(threads, "threads", 1, maxThreads));
+}
+
+[[noreturn]] void refuseSeed(py::handle given) {
+    reject("seed must be None, an int in [0, 2**64 - 1] (sub-environment i gets seed + i) "
+           "or a list of one such int or None per sub-environment, got " + reprOf(given));
+}
+
+// One sub-environment's seed, as orbilon.Env takes it.
+std::uint64_t seedOf(const py::object& seed, py::handle given) {
+    if (!seed || seed < py::int_(0) || seed > py::int_(UINT64_MAX)) refuseSeed(given);
+    return seed.cast<std::uint64_t>();
+}
+
+// The environment behind orbilon.VectorEnv, which adds the spaces in Python.
+class VectorEnvCore {
+public:
+    VectorEnvCore(py::handle n, py::handle task, py::handle maxSteps, bool randomizeStart,
+                  py::handle threads)
+        : episodes(countFrom(n, "n", 1, SIZE_MAX / (observationSize * sizeof(float))),
+                   taskFrom(task), countFrom(maxSteps, "max_episode_steps", 1, UINT64_MAX),
+                   randomizeStart, threadsFrom(threads)),
+          actions(episodes.size() * actionSize),
+          seeds(episodes.size()),
+          seeded(episodes.size()) {}
+
+    std::size_t size() const { return episodes.size(); }
+
+    py::tuple reset(py::handle seed) {
+        refuseIfClosed();
+        seedsFrom(seed);
+        py::array_t<float> obs = observationArray();
+        float* out = obs.mutable_data();
+        {
+            py::gil_scoped_release released;
+            episodes.reset(seeds.data(), seeded.data(), out);
+        }
+        return py::make_tuple(obs, py::dict());
+    }
+
+    py::tuple step(py::handle actionValues) {
+        refuseIfClosed();
+        if (!episodes.hasStarted()) reject("call reset() before step()");
+        readActions(actionValues);
+        const auto n = static_cast<py::ssize_t>(size());
+        py::array_t<float> obs = observationArray();
+        py::array_t<double> rewards(n);
+        py::array_t<bool> terminated(n);
+        py::array_t<bool> truncated(n);
+        const VectorEpisodes::Results out{obs.mutable_data(), rewards.mutable_data(),
+                                          terminated.mutable_data(), truncated.mutable_data()};
+        {
+            py::gil_scoped_release released;
+            episodes.step(actions.data(), out);
+        }
+        return py::make_tuple(obs, rewards, terminated, truncated, py::dict());
+    }
+
+    py::tuple pictures() {
+        refuseIfClosed();
+        if (!episodes.hasStarted()) reject("call reset() before render()");
+        const CairoPicture picture(pictureWidth, pictureHeight, pictureScale);
+        py::tuple result(size());
+        for (std::size_t i = 0; i < size(); ++i) {
+            py::array_t<std::uint8_t> rgb({static_cast<py::ssize_t>(picture.height()),
+                                           static_cast<py::ssize_t>(picture.width()),
+                                           static_cast<py::ssize_t>(3)});
+            std::uint8_t* pixels = rgb.mutable_data();
+            {
+                py::gil_scoped_release released;
+                const std::vector<std::uint8_t> drawn =
+                    picture.renderRgb(episodes.episode(i).world());
+                std::copy(drawn.begin(), drawn.end(), pixels);
+            }
+            result[i] = rgb;
+        }
+        return result;
+    }
+
+    py::dict state(py::handle index) {
+        if (!episodes.hasStarted()) reject("call reset() before state()");
+        py::object i = integerOf(index);
+        if (!i || i < py::int_(0) || i >= py::int_(size()))
+            throw py::index_error("index must be an int from 0 to " + std::to_string(size() - 1) +
+                                  ", got " + reprOf(index));
+        Episode& e = episodes.episode(i.cast<std::size_t>());
+        return stateOf(e.world(), {&e.world().agent()});
+    }
+
+    py::array_t<std::uint64_t> elapsedSteps() {
+        py::array_t<std::uint64_t> steps(static_cast<py::ssize_t>(size()));
+        for (std::size_t i = 0; i < size(); ++i) steps.mutable_at(i) = episodes.episode(i).steps();
+        return steps;
+    }
+
+    void close() {
+        episodes.setThreads(1);
+        closed = true;
+    }
+
+    bool isClosed() const { return closed; }
+
+    VectorEpisodes episodes;
+
+private:
+    void refuseIfClosed() const {
+        if (closed) reject("the environment is closed");
+    }
+
+    py::array_t<float> observationArray() const {
+        return py::array_t<float>(
+            {static_cast<py::ssize_t>(size()), static_cast<py::ssize_t>(observationSize)});
+    }
+
+    void seedsFrom(py::handle seed) {
+        const std::size_t n = size();
+        if (seed.is_none()) {
+            std::fill(seeded.begin(), seeded.end(), 0);
+            return;
+        }
+        if (py::object first = integerOf(seed)) {
+            for (std::size_t i = 0; i < n; ++i) {
+                seeds[i] = seedOf(first + py::int_(i), seed);
+                seeded[i] = 1;
+            }
+            return;
+        }
+        if (py::isinstance<py::str>(seed) || py::isinstance<py::bytes>(seed) ||
+            !PySequence_Check(seed.ptr()))
+            refuseSeed(seed);
+        auto items = py::reinterpret_borrow<py::sequence>(seed);
+        if (items.size() != n)
+            reject("seed must hold one int or None per sub-environment (" + std::to_string(n) +
+                   "), got " + std::to_string(items.size()) + " items");
+        for (std::size_t i = 0; i < n; ++i) {
+            py::object item = items[i];
+            seeded[i] = !item.is_none();
+            if (seeded[i]) seeds[i] = seedOf(integerOf(item), item);
+        }
+    }
+
+    void readActions(py::handle value) {
+        const std::size_t n = size();
+        // The common case, a float32 array of the right shape, read as it is.
+        if (py::isinstance<py::array_t<float>>(value)) {
+            auto a = py::reinterpret_borrow<py::array_t<float>>(value);
+            if (a.ndim() == 2 && static_cast<std::size_t>(a.shape(0)) == n &&
+                static_cast<std::size_t>(a.shape(1)) == actionSize) {
+                auto v = a.unchecked<2>();
+                for (py::ssize_t i = 0; i < v.shape(0); ++i) {
+                    for (py::ssize_t j = 0; j < v.shape(1); ++j)
+                        actions[static_cast<std::size_t>(i) * actionSize + j] = v(i, j);
+                }
+                checkActions();
+                return;
+            }
+        }
+        auto a = checks::doubles(value, {n, actionSize}, "actions");
+        const double* data = a.data();
+        for (std::size_t k = 0; k < actions.size(); ++k) {
+            // Checked as given, so that a value just above 1 is refused even
+            // where it rounds to 1 as a float.
+            if (!(data[k] >= 0.0 && data[k] <= 1.0)) refuseAction(k, data[k]);
+            actions[k] = static_cast<float>(data[k]);
+        }
+    }
+
+    void checkActions() const {
+        for (std::size_t k = 0; k < actions.size(); ++k) {
+            if (!(actions[k] >= 0.0f && actions[k] <= 1.0f)) refuseAction(k, actions[k]);
+        }
+    }
+
+    [[noreturn]] static void refuseAction(std::size_t k, double value) {
+        reject("actions must be finite values in [0, 1]; row " + std::to_string(k / actionSize) +
+               " column " + std::to_string(k % actionSize) + " holds " +
+               reprOf(py::float_(value)));
+    }
+
+    std::vector<float> actions;
+    std::vector<std::uint64_t> seeds;
+    std::vector<unsigned char> seeded;
+    bool closed = false;
+};
+
+}  // namespace
+
+void bindVectorEnv(py::module_& m) {
+    py::class_<VectorEnvCore>(m, "_VectorEnvCore")
+        .def(py::init<py::handle, py::handle, py::handle, bool, py::handle>(), py::arg("n"),
+             py::arg("task"), py::arg("max_episode_steps"), py::arg("randomize_start"),
+             py::arg("threads"))
+        .def("reset", &VectorEnvCore::reset, py::arg("seed") = py::none())
+        .def("step", &VectorEnvCore::step, py::arg("actions"))
+        .def("_pictures", &VectorEnvCore::pictures)
+        .def("state", &VectorEnvCore::state, py::arg("index"),
+             "state() of sub-environment `index`, as orbilon.Env.state().")
+        .def("close", &VectorEnvCore::close, "Stops the helper threads; no more calls after it.")
+        .def_property_readonly("closed", &VectorEnvCore::isClosed)
+        .def_property_readonly("num_envs", &VectorEnvCore::size)
+        .def_property(
+            "threads", [](VectorEnvCore& e) { return e.episodes.threads(); },
+            [](VectorEnvCore& e, py::handle t) {
+                if (e.isClosed()) reject("the environment is closed");
+                e.episodes.setThreads(threadsFrom(t));
+            },
+            "Threads that step the sub-environments (set None for one per core).")
+        .def_property_readonly("elapsed_steps", &VectorEnvCore::elapsedSteps,
+                               "Steps taken in each sub-environment's current episode.")
+        .def_property_readonly(
+            "_last_seconds", [](VectorEnvCore& e) { return e.episodes.lastSeconds(); },
+            "Wall time of the threaded C++ part of the last step() or reset(), for benchmarks.");
+}
+
+}  // namespace orbilon

@@ -1,0 +1,72 @@
+#include "VectorEpisodes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace orbilon {
+
+VectorEpisodes::VectorEpisodes(std::size_t count, Episode::Task task, std::uint64_t maxSteps,
+                               bool randomizeStart, unsigned threads)
+    : resetNext(count, 0) {
+    episodes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) episodes.emplace_back(task, maxSteps, randomizeStart);
+    setThreads(threads);
+}
+
+void VectorEpisodes::setThreads(unsigned threads) {
+    threadCount = threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min<std::size_t>(threadCount, episodes.size());
+    pool.reset();
+    if (parts > 1) pool = std::make_unique<WorkerPool>(static_cast<unsigned>(parts - 1));
+}
+
+// Contiguous blocks of episodes, one per part, as SceneBatch splits its worlds.
+template <class Each>
+void VectorEpisodes::forEach(Each each) {
+    const auto begin = std::chrono::steady_clock::now();
+    const std::size_t n = episodes.size();
+    if (!pool) {
+        for (std::size_t i = 0; i < n; ++i) each(i);
+    } else {
+        const std::size_t parts = pool->parts();
+        auto block = [&](std::size_t part) {
+            for (std::size_t i = part * n / parts; i < (part + 1) * n / parts; ++i) each(i);
+        };
+        pool->run(block);
+    }
+    lastDuration = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void VectorEpisodes::reset(const std::uint64_t* seeds, const unsigned char* seeded,
+                           float* observations) {
+    forEach([&](std::size_t i) {
+        Episode& e = episodes[i];
+        if (seeded[i]) e.seed(seeds[i]);
+        e.reset();
+        std::copy(e.observation(), e.observation() + Episode::observationSize,
+                  observations + i * Episode::observationSize);
+        resetNext[i] = 0;
+    });
+    started = true;
+}
+
+void VectorEpisodes::step(const float* actions, const Results& out) {
+    forEach([&](std::size_t i) {
+        Episode& e = episodes[i];
+        if (resetNext[i]) {
+            e.reset();
+            out.rewards[i] = 0.0;
+            out.truncated[i] = false;
+        } else {
+            out.rewards[i] = e.step(actions + i * Episode::actionSize);
+            out.truncated[i] = e.truncated();
+        }
+        out.terminated[i] = false;  // the scene has no end state
+        resetNext[i] = out.terminated[i] || out.truncated[i];
+        std::copy(e.observation(), e.observation() + Episode::observationSize,
+                  out.observations + i * Episode::observationSize);
+    });
+}
+
+}  // namespace orbilon

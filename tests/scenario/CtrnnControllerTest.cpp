@@ -20,6 +20,7 @@
 #include <orbilon/scenario/OrbilonWorld.h>
 #include "support/AllocationCounter.h"
 #include "support/StateHash.h"
+#include "support/Refusal.h"
 
 namespace orbilon {
 
@@ -118,16 +119,6 @@ void feed(Controller& c, const std::vector<float>& x) {
     c.compute();
 }
 
-template <class F>
-std::string refusal(F f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return "";
-}
 
 Lesion lesionOf(const std::string& inputs, const std::string& clamps) {
     Lesion lesion;

@@ -8,6 +8,7 @@
 
 #include <orbilon/scenario/Controller.h>
 #include <orbilon/scenario/Lesion.h>
+#include "support/Refusal.h"
 
 namespace orbilon {
 
@@ -24,17 +25,6 @@ std::vector<int> joined(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
-// The message of the std::invalid_argument `f` throws, or a failure.
-template <class F>
-std::string refusal(F f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return "";
-}
 
 Lesion lesionOf(const std::string& inputs, const std::string& clamps = "") {
     Lesion lesion;

@@ -19,6 +19,7 @@
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
 #include "support/BoxWorld.h"
+#include "support/Refusal.h"
 
 namespace orbilon {
 
@@ -44,16 +45,6 @@ public:
     void write(std::ostream&) const override {}
 };
 
-template <class F>
-std::string refusal(F f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return "";
-}
 
 FileFormatError fileRefusal(const std::function<void()>& f) {
     try {

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -12,6 +14,7 @@
 #include "LesionArguments.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
+#include <orbilon/cairo/CairoPicture.h>
 #include <orbilon/scenario/ParametricController.h>
 
 namespace orbilon {
@@ -19,6 +22,20 @@ namespace orbilon {
 namespace py = pybind11;
 
 namespace {
+
+// The window's picture: the 6 x 4 box at 100 pixels per world unit.
+constexpr int pictureWidth = 600;
+constexpr int pictureHeight = 400;
+constexpr float pictureScale = 100.0f;
+
+// A Python or NumPy integer (not a bool) as a Python int, or null.
+py::object integerOf(py::handle value) {
+    if (py::isinstance<py::bool_>(value) ||
+        py::isinstance(value, py::module_::import("numpy").attr("bool_")) ||
+        !PyIndex_Check(value.ptr()))
+        return py::object();
+    return py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+}
 
 // The episode behind orbilon.Env, which adds the spaces in Python.
 class EnvCore {
@@ -29,13 +46,17 @@ public:
     }
 
     py::tuple reset(py::handle seed) {
-        if (!seed.is_none()) episode.seed(seedFrom64(seed));
+        seedWith(seed);
         episode.reset();
         return py::make_tuple(observation(), py::dict());
     }
 
     py::tuple step(py::handle actionValue) {
         if (!episode.hasStarted()) throw py::value_error("call reset() before step()");
+        if (episode.truncated())
+            throw py::value_error("the episode has ended (truncated after " +
+                                  std::to_string(episode.steps()) +
+                                  " steps): call reset() before step()");
         float action[Episode::actionSize];
         checks::unitValues(actionValue, Episode::actionSize, "action", action);
         double r = episode.step(action);
@@ -85,12 +106,28 @@ public:
         return stateOf(episode.world(), agents);
     }
 
+    py::array_t<std::uint8_t> render() {
+        if (!episode.hasStarted()) throw py::value_error("call reset() before render()");
+        const CairoPicture picture(pictureWidth, pictureHeight, pictureScale);
+        const std::vector<std::uint8_t> rgb = picture.renderRgb(episode.world());
+        py::array_t<std::uint8_t> result({static_cast<py::ssize_t>(pictureHeight),
+                                          static_cast<py::ssize_t>(pictureWidth),
+                                          static_cast<py::ssize_t>(3)});
+        std::copy(rgb.begin(), rgb.end(), result.mutable_data());
+        return result;
+    }
+
     Episode episode;
     py::object reward;
+    // Times the episode's generator was seeded: Python tells from it whether a
+    // refused call got that far.
+    std::uint64_t seedings = 0;
 
 private:
     void seedWith(py::handle seed) {
-        if (!seed.is_none()) episode.seed(seedFrom64(seed));
+        if (seed.is_none()) return;
+        episode.seed(seedFrom64(seed));
+        ++seedings;
     }
 
     // reset(), then step(decide(observation)) until truncation.
@@ -130,20 +167,20 @@ private:
     }
 
     static std::uint64_t stepLimitFrom(py::handle n) {
-        if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n) ||
-            n.cast<py::int_>() < py::int_(1))
+        const py::object value = integerOf(n);
+        if (!value || value < py::int_(1) || value > py::int_(UINT64_MAX))
             throw py::value_error("max_episode_steps must be an int of 1 or more, got " +
                                   std::string(py::repr(n)));
-        return n.cast<std::uint64_t>();
+        return value.cast<std::uint64_t>();
     }
 
+    // The generator's own seed; orbilon.Env reduces larger ones first.
     static std::uint64_t seedFrom64(py::handle seed) {
-        if (!py::isinstance<py::int_>(seed) || py::isinstance<py::bool_>(seed) ||
-            seed.cast<py::int_>() < py::int_(0) ||
-            seed.cast<py::int_>() > py::int_(18446744073709551615ull))
+        const py::object value = integerOf(seed);
+        if (!value || value < py::int_(0) || value > py::int_(UINT64_MAX))
             throw py::value_error("seed must be None or an int in [0, 2**64 - 1], got " +
                                   std::string(py::repr(seed)));
-        return seed.cast<std::uint64_t>();
+        return value.cast<std::uint64_t>();
     }
 };
 
@@ -156,9 +193,11 @@ void bindEnv(py::module_& m) {
         .def("reset", &EnvCore::reset, py::arg("seed") = py::none())
         .def("step", &EnvCore::step, py::arg("action"))
         .def("state", &EnvCore::state)
+        .def("_render", &EnvCore::render)
         .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none(),
              py::arg("lesion") = py::none(), py::arg("clamp") = py::none())
         .def_property_readonly("elapsed_steps", [](EnvCore& e) { return e.episode.steps(); })
+        .def_property_readonly("_seedings", [](EnvCore& e) { return e.seedings; })
         .def_property_readonly("max_episode_steps",
                                [](EnvCore& e) { return e.episode.maxSteps(); });
 }

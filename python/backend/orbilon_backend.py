@@ -15,6 +15,7 @@ import base64
 import contextlib
 import fcntl
 import hashlib
+import importlib.util
 import io
 import os
 import re
@@ -118,11 +119,16 @@ def _locked(folder):
 
 def _build_module(folder):
     """Builds the compiled module; returns its path."""
+    if importlib.util.find_spec("numpy") is None:
+        # An isolated build hides the NumPy the module will run with.
+        raise RuntimeError(f"NumPy cannot be imported by {sys.executable} here: build without "
+                           "isolation (pip install --no-build-isolation ., or python3 -m build "
+                           "--no-isolation) from an interpreter that has NumPy")
     configure = ["cmake", "-S", str(SOURCE), "-B", str(folder), "-DCMAKE_BUILD_TYPE=Release",
                  # The project's flags alone: CXXFLAGS such as -march=native or
                  # -ffast-math would change the results.
                  "-DCMAKE_CXX_FLAGS=", "-DORBILON_DESKTOP=OFF", "-DORBILON_PYTHON=ON",
-                 f"-DPython3_EXECUTABLE={sys.executable}"]
+                 "-DORBILON_PYTHON_REQUIRED=ON", f"-DPython3_EXECUTABLE={sys.executable}"]
     build = ["cmake", "--build", str(folder), "--target", MODULE_TARGET]
     if "CMAKE_BUILD_PARALLEL_LEVEL" not in os.environ:
         build += ["--parallel", str(len(os.sched_getaffinity(0)))]

@@ -6,7 +6,7 @@ from enum import Enum
 import numpy as np
 
 from . import _orbilon
-from .env import _OBSERVATION_HIGH
+from .env import _OBSERVATION_HIGH, _generator
 from .spaces import Box
 
 
@@ -27,10 +27,13 @@ class VectorEnv(_orbilon._VectorEnvCore):
     flags as an Env seeded as it is, whatever the number of threads.
 
     reset(seed=None, options=None) -> (observations, infos) starts every
-    sub-environment afresh. seed: an int (sub-environment i is seeded with
-    seed + i, as Gymnasium's vector environments do), a list of one int or
-    None per sub-environment, or None; a sub-environment without a seed goes
-    on with its own generator.
+    sub-environment afresh. seed: an integer of 0 or more (sub-environment i
+    is seeded with seed + i, as Gymnasium's vector environments do), a list
+    of one such integer or None per sub-environment, or None. A seed s gives
+    the episodes of Env.reset(seed=s): the episode generator takes its low 64
+    bits. A sub-environment without a seed goes on with its own generator,
+    which, never seeded, starts from fresh entropy. options is accepted and
+    not read.
 
     step(actions) -> (observations, rewards, terminated, truncated, infos):
     actions (n, 5) with values in [0, 1]; observations float32 (n, 35),
@@ -49,6 +52,11 @@ class VectorEnv(_orbilon._VectorEnvCore):
     state(i) is Env.state() of sub-environment i; elapsed_steps the steps of
     each current episode. threads can be changed between calls. close()
     stops the helper threads; the environment takes no more calls.
+
+    np_random and np_random_seed are Gymnasium's, as Env's: reset(seed=s)
+    with an integer s makes np_random numpy.random.default_rng(s) and
+    np_random_seed s; they are for the caller's own draws, the
+    sub-environments draw from their own generators.
     """
 
     metadata = {"render_modes": ["rgb_array"], "render_fps": 50,
@@ -72,13 +80,14 @@ class VectorEnv(_orbilon._VectorEnvCore):
                                      (n, _orbilon.INPUT_COUNT), np.float32)
         self.action_space = Box(0.0, 1.0, (n, _orbilon.OUTPUT_COUNT), np.float32)
         self._np_random = None
+        self._np_random_seed = None
 
     def reset(self, seed=None, options=None):
         if options is not None and not isinstance(options, dict):
             raise ValueError(f"options must be None or a dict, got {type(options).__name__}")
         result = super().reset(seed)
-        if seed is not None and not isinstance(seed, (list, tuple, np.ndarray)):
-            self._np_random = np.random.default_rng(int(seed))
+        if isinstance(seed, (int, np.integer)):
+            self._np_random, self._np_random_seed = _generator(int(seed))
         return result
 
     def render(self):
@@ -88,15 +97,23 @@ class VectorEnv(_orbilon._VectorEnvCore):
 
     @property
     def np_random(self):
-        """The environment's own generator (seeded by reset with an int seed),
-        free for the caller's use; the sub-environments have their own."""
         if self._np_random is None:
-            self._np_random = np.random.default_rng()
+            self._np_random, self._np_random_seed = _generator(None)
         return self._np_random
 
     @np_random.setter
     def np_random(self, generator):
+        if not isinstance(generator, np.random.Generator):
+            raise ValueError(f"np_random must be a numpy.random.Generator, got "
+                             f"{type(generator).__name__}")
         self._np_random = generator
+        self._np_random_seed = -1
+
+    @property
+    def np_random_seed(self):
+        if self._np_random_seed is None:
+            self._np_random, self._np_random_seed = _generator(None)
+        return self._np_random_seed
 
     @property
     def unwrapped(self):

@@ -68,14 +68,16 @@ unsigned threadsFrom(py::handle threads) {
 }
 
 [[noreturn]] void refuseSeed(py::handle given) {
-    reject("seed must be None, an int in [0, 2**64 - 1] (sub-environment i gets seed + i) "
-           "or a list of one such int or None per sub-environment, got " + reprOf(given));
+    reject("seed must be None, an integer of 0 or more (an int or a NumPy integer, not a bool; "
+           "sub-environment i gets seed + i) or a list of one such integer or None per "
+           "sub-environment, got " + reprOf(given));
 }
 
-// One sub-environment's seed, as orbilon.Env takes it.
+// What the episode's generator takes for an environment's seed, as orbilon.Env:
+// its low 64 bits.
 std::uint64_t seedOf(const py::object& seed, py::handle given) {
-    if (!seed || seed < py::int_(0) || seed > py::int_(UINT64_MAX)) refuseSeed(given);
-    return seed.cast<std::uint64_t>();
+    if (!seed || seed < py::int_(0)) refuseSeed(given);
+    return (seed & py::int_(UINT64_MAX)).cast<std::uint64_t>();
 }
 
 // The environment behind orbilon.VectorEnv, which adds the spaces in Python.
@@ -185,8 +187,10 @@ private:
             return;
         }
         if (py::object first = integerOf(seed)) {
+            // (seed + i) % 2**64, as Env takes seed + i.
+            const std::uint64_t low = seedOf(first, seed);
             for (std::size_t i = 0; i < n; ++i) {
-                seeds[i] = seedOf(first + py::int_(i), seed);
+                seeds[i] = low + i;
                 seeded[i] = 1;
             }
             return;

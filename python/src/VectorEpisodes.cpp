@@ -21,19 +21,13 @@ void VectorEpisodes::setThreads(unsigned threads) {
     if (parts > 1) pool = std::make_unique<WorkerPool>(static_cast<unsigned>(parts - 1));
 }
 
-// Contiguous blocks of episodes, one per part, as SceneBatch splits its worlds.
 template <class Each>
 void VectorEpisodes::forEach(Each each) {
     const auto begin = std::chrono::steady_clock::now();
-    const std::size_t n = episodes.size();
-    if (!pool) {
-        for (std::size_t i = 0; i < n; ++i) each(i);
+    if (pool) {
+        pool->run(episodes.size(), each);
     } else {
-        const std::size_t parts = pool->parts();
-        auto block = [&](std::size_t part) {
-            for (std::size_t i = part * n / parts; i < (part + 1) * n / parts; ++i) each(i);
-        };
-        pool->run(block);
+        for (std::size_t i = 0; i < episodes.size(); ++i) each(i);
     }
     lastDuration = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }

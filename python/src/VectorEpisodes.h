@@ -55,7 +55,7 @@ private:
     std::vector<Episode> episodes;
     std::vector<unsigned char> resetNext;  // ended in the last step
     unsigned threadCount = 1;
-    std::unique_ptr<WorkerPool> pool;  // null with one part
+    std::unique_ptr<WorkerPool> pool;  // null with one thread
     bool started = false;
     double lastDuration = 0.0;
 };

@@ -3,6 +3,7 @@ import pytest
 
 import orbilon
 from conftest import assert_states_equal
+from env_checker import check_env
 
 
 def single_env_run(n, seed, actions, reset_at=None, **options):
@@ -121,9 +122,13 @@ def test_seed_forms():
     # Unseeded sub-environments do not share a start.
     fresh = orbilon.VectorEnv(n).reset()[0]
     assert len({row.tobytes() for row in fresh}) == n
-    # The largest seeds reach sub-environments as they reach Env.
-    top = orbilon.VectorEnv(2).reset(seed=2**64 - 2)[0]
-    np.testing.assert_array_equal(top[1], orbilon.Env().reset(seed=2**64 - 1)[0])
+    # Seeds past 2**64 reach sub-environments as they reach Env.
+    for seed in (2**64 - 1, 2**70 + 5):
+        top = orbilon.VectorEnv(2).reset(seed=seed)[0]
+        for i in range(2):
+            np.testing.assert_array_equal(top[i], orbilon.Env().reset(seed=seed + i)[0])
+    listed = orbilon.VectorEnv(2).reset(seed=[2**64 + 3, np.uint64(2**64 - 1)])[0]
+    np.testing.assert_array_equal(listed[0], orbilon.Env().reset(seed=3)[0])
 
 
 def test_spaces_and_metadata_follow_gymnasium():
@@ -147,25 +152,30 @@ def test_spaces_and_metadata_follow_gymnasium():
         assert obs in vec.observation_space
         assert rewards.dtype == np.float64 and rewards.shape == (n,)
         assert terminated.dtype == np.bool_ and truncated.shape == (n,)
-    generator = vec.np_random
-    assert isinstance(generator, np.random.Generator)
     vec.reset(seed=9)
+    assert vec.np_random_seed == 9
     assert vec.np_random.integers(1 << 30) == np.random.default_rng(9).integers(1 << 30)
 
 
 def test_render_gives_each_sub_environments_picture():
-    vec = orbilon.VectorEnv(3, render_mode="rgb_array", randomize_start=False)
-    vec.reset(seed=0)
-    pictures = vec.render()
-    assert isinstance(pictures, tuple) and len(pictures) == 3
-    scene = orbilon.Scene(seed=1).render()
-    for picture in pictures:
-        assert picture.dtype == np.uint8 and picture.shape == (400, 600, 3)
-        np.testing.assert_array_equal(picture, scene)
-    shuffled = orbilon.VectorEnv(2, render_mode="rgb_array")
-    shuffled.reset(seed=0)
-    first, second = shuffled.render()
-    assert not np.array_equal(first, second)
+    vec = orbilon.VectorEnv(3, render_mode="rgb_array", max_episode_steps=2)
+    vec.reset(seed=5)
+    envs = [orbilon.Env(render_mode="rgb_array", max_episode_steps=2) for _ in range(3)]
+    for i, env in enumerate(envs):
+        env.reset(seed=5 + i)
+    for t in range(4):  # the last after the automatic reset
+        pictures = vec.render()
+        assert isinstance(pictures, tuple) and len(pictures) == 3
+        for picture, env in zip(pictures, envs):
+            assert picture.dtype == np.uint8 and picture.shape == (400, 600, 3)
+            np.testing.assert_array_equal(picture, env.render())
+        vec.step(np.full((3, 5), 0.8))
+        for env in envs:
+            if env.elapsed_steps == 2:
+                env.reset()
+            else:
+                env.step(np.full(5, 0.8))
+    assert not np.array_equal(pictures[0], pictures[1])
 
 
 def test_close_ends_the_environment():
@@ -209,7 +219,6 @@ BAD_CALLS = [
     (lambda v: v.reset(seed=-1), "seed must be"),
     (lambda v: v.reset(seed=1.5), "seed must be"),
     (lambda v: v.reset(seed="1"), "seed must be"),
-    (lambda v: v.reset(seed=2**64 - 1), "seed must be"),   # the second gets 2**64
     (lambda v: v.reset(seed=[1]), "seed must hold one"),
     (lambda v: v.reset(seed=[1, -2]), "seed must be"),
     (lambda v: v.reset(seed=[1, True]), "seed must be"),
@@ -248,3 +257,10 @@ def test_calls_before_reset_are_refused():
                        (lambda: vec.state(0), "state")):
         with pytest.raises(ValueError, match=rf"call reset\(\) before {name}"):
             call()
+
+
+@pytest.mark.parametrize("render_mode", [None, "rgb_array"])
+@pytest.mark.parametrize("task, threads", [("forward", 1), ("explore", 2)])
+def test_passes_the_environment_checker(task, threads, render_mode):
+    check_env(orbilon.VectorEnv(3, task=task, max_episode_steps=12, threads=threads,
+                                render_mode=render_mode))

@@ -10,6 +10,7 @@
 #include <orbilon/scenario/ExternalController.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/math/Angles.h>
+#include "Interrupts.h"
 
 namespace orbilon {
 
@@ -200,6 +201,7 @@ double Episode::rollout(Controller& controller) {
     reset();
     controller.resetState();
     double total = 0.0;
+    Interrupts interrupts;
     while (!truncated()) {
         controller.receive(obs.data(), obs.size());
         controller.compute();
@@ -208,6 +210,7 @@ double Episode::rollout(Controller& controller) {
                 throw std::domain_error("controller outputs must be 5 values in [0, 1]");
         }
         total += step(controller.outputs.data());
+        interrupts.poll();
     }
     return total;
 }

@@ -50,7 +50,8 @@ public:
     // Runs reset() and puts the controller in its initial state, then steps
     // with controller(observation) until truncation, the observation handed
     // over through receive() so that the controller's lesion holds; returns
-    // the sum of the rewards, added in step order.
+    // the sum of the rewards, added in step order. Ctrl+C stops it after a
+    // whole step (py::error_already_set).
     double rollout(Controller& controller);
 
 private:

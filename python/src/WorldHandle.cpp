@@ -6,6 +6,8 @@
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
+#include "Checks.h"
+#include "Interrupts.h"
 #include "LesionArguments.h"
 #include "PythonController.h"
 #include "StateArrays.h"
@@ -113,8 +115,12 @@ std::size_t WorldHandle::addAgent(double x, double y, double angle,
 }
 
 void WorldHandle::step(std::uint64_t count) {
+    Interrupts interrupts;
     if (!callsPython()) {
-        for (std::uint64_t i = 0; i < count; ++i) simulation->step();
+        for (std::uint64_t i = 0; i < count; ++i) {
+            simulation->step();
+            interrupts.poll();
+        }
         return;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -125,6 +131,7 @@ void WorldHandle::step(std::uint64_t count) {
             simulation->restoreState(beforeStep);
             throw;
         }
+        interrupts.poll();
     }
 }
 
@@ -175,13 +182,12 @@ void WorldHandle::setLesion(std::size_t index, const Lesion& lesion) {
 
 std::uint32_t seedFrom(py::handle seed) {
     if (seed.is_none()) return 0;
-    if (!py::isinstance<py::int_>(seed) || py::isinstance<py::bool_>(seed))
-        throw py::value_error("seed must be None or an int in [1, 4294967295], got " +
-                              std::string(py::str(py::type::of(seed).attr("__name__"))));
-    const auto value = seed.cast<py::int_>();
+    const std::string expected = "seed must be None or an int in [1, 4294967295], got ";
+    if (!checks::isWhole(seed))
+        throw py::value_error(expected + std::string(py::str(py::type::of(seed).attr("__name__"))));
+    const auto value = py::reinterpret_steal<py::int_>(PyNumber_Index(seed.ptr()));
     if (value < py::int_(1) || value > py::int_(4294967295ull))
-        throw py::value_error("seed must be None or an int in [1, 4294967295], got " +
-                              std::string(py::str(seed)));
+        throw py::value_error(expected + std::string(py::repr(value)));
     return value.cast<std::uint32_t>();
 }
 

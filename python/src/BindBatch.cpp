@@ -25,21 +25,47 @@ namespace {
 struct PythonBatch : SceneBatch {
     using SceneBatch::SceneBatch;
     std::vector<py::object> kept;
+    // Why act() is refused ("" for a batch made for actions).
+    std::string notForActions;
 };
 
 [[noreturn]] void reject(const std::string& what) { throw py::value_error(what); }
 
+constexpr std::uint64_t maxThreads = 1024;
+
 unsigned threadsFrom(py::handle threads) {
     if (threads.is_none()) return 0;
-    if (!py::isinstance<py::int_>(threads) || py::isinstance<py::bool_>(threads) ||
-        threads.cast<py::int_>() < py::int_(1) || threads.cast<py::int_>() > py::int_(1024))
-        reject("threads must be None (all cores) or an int from 1 to 1024, got " +
-               std::string(py::repr(threads)));
-    return threads.cast<unsigned>();
+    return static_cast<unsigned>(checks::count(threads, "threads", 1, maxThreads, "None (all cores)"));
 }
 
-std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controller,
+std::string typeName(py::handle value) { return std::string(py::str(py::type::of(value).attr("__name__"))); }
+
+// A world stepped by two threads at once would be corrupted.
+void refuseRepeats(const std::vector<WorldHandle*>& shared, const std::vector<std::size_t>& positions,
+                   const std::vector<py::object>& kept) {
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        std::string at;
+        std::size_t times = 0;
+        for (std::size_t j = i; j < shared.size(); ++j) {
+            if (shared[j] != shared[i]) continue;
+            at += (at.empty() ? "" : ", ") + std::to_string(positions[j]);
+            ++times;
+        }
+        if (times > 1)
+            reject("scenes holds the same " + typeName(kept[i]) + " object at positions " + at +
+                   "; a batch steps each of its scenes on its own, so each must be a separate object");
+    }
+}
+
+std::string describe(py::handle controller) {
+    if (controller.is_none()) return "controller=None";
+    return "controller=" + typeName(controller);
+}
+
+std::unique_ptr<PythonBatch> batchFrom(py::handle scenes, py::handle controller,
                                       py::handle threads, py::handle lesion, py::handle clamp) {
+    if (!py::isinstance<py::iterable>(scenes) || py::isinstance<py::str>(scenes))
+        reject("scenes must be an iterable of seeds or of Scene/World objects, got " + typeName(scenes));
     const bool actions = py::isinstance<py::str>(controller) &&
                          controller.cast<std::string>() == "actions";
     if (!actions && !controller.is_none() && !py::isinstance<Controller>(controller))
@@ -48,7 +74,10 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
     std::vector<std::unique_ptr<WorldHandle>> owned;
     std::vector<WorldHandle*> shared;
     std::vector<py::object> kept;
+    std::vector<std::size_t> positions;
+    std::size_t position = 0;
     for (py::handle item : scenes) {
+        const std::size_t at = position++;
         if (py::isinstance<WorldHandle>(item)) {
             if (!controller.is_none())
                 reject("a batch of worlds keeps their own controllers; pass controller=None");
@@ -56,6 +85,7 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
                 reject("a batch of worlds keeps their own lesions; set them with World.set_lesion");
             shared.push_back(&item.cast<WorldHandle&>());
             kept.push_back(py::reinterpret_borrow<py::object>(item));
+            positions.push_back(at);
             continue;
         }
         std::unique_ptr<Controller> c;
@@ -70,6 +100,7 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
     if (!owned.empty() && !shared.empty())
         reject("scenes must be all seeds or all Scene/World objects");
     if (owned.empty() && shared.empty()) reject("scenes must not be empty");
+    refuseRepeats(shared, positions, kept);
     for (WorldHandle* w : shared) {
         if (w->agentCount() == 0) reject("every world of a batch needs an agent");
         if (w->callsPython())
@@ -78,6 +109,10 @@ std::unique_ptr<PythonBatch> batchFrom(py::iterable scenes, py::handle controlle
     auto batch = std::make_unique<PythonBatch>(std::move(owned), std::move(shared),
                                                threadsFrom(threads));
     batch->kept = std::move(kept);
+    if (!batch->kept.empty())
+        batch->notForActions = "this one holds Scene/World objects, which keep their own controllers";
+    else if (!actions)
+        batch->notForActions = "this one was made with " + describe(controller);
     return batch;
 }
 
@@ -88,7 +123,8 @@ void bindBatch(py::module_& m) {
     py::class_<PythonBatch, SceneBatch>(m, "SceneBatch", R"doc(
 Many independent scenes stepped in C++ on several threads, the interpreter
 lock released. scenes: seeds (each a Scene(seed, controller)) or Scene/World
-objects (stepped in place; they must not have Python controllers).
+objects (stepped in place, each object once; they must not have Python
+controllers).
 controller: None (each scene's random walk from its seed), a LinearController
 or CtrnnController (each scene gets a copy in its initial state) or "actions"
 (the agents follow act()'s actions and keep the last one; before the first,
@@ -106,17 +142,18 @@ number of threads.)doc")
         .def(
             "step",
             [](SceneBatch& b, py::handle n) {
-                if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n) ||
-                    n.cast<py::int_>() < py::int_(0))
-                    reject("n must be an int of 0 or more, got " + std::string(py::repr(n)));
-                const auto count = n.cast<std::uint64_t>();
+                const std::uint64_t count = checks::count(n, "n");
                 py::gil_scoped_release released;
                 b.step(count);
             },
-            py::arg("n") = 1, "Advances every scene n steps.")
+            py::arg("n") = 1,
+            "Advances every scene n steps. Ctrl+C stops it within about 0.1 s with every scene "
+            "at the same whole step, and raises KeyboardInterrupt.")
         .def(
             "act",
-            [](SceneBatch& b, py::handle actions) {
+            [](PythonBatch& b, py::handle actions) {
+                if (!b.notForActions.empty())
+                    reject("act() needs a batch made with controller=\"actions\"; " + b.notForActions);
                 const std::size_t n = b.size();
                 auto a = checks::doubles(actions, {n, std::size_t{Agent::outputCount}}, "actions");
                 std::vector<float> rows(n * Agent::outputCount);
@@ -139,7 +176,8 @@ number of threads.)doc")
             },
             py::arg("actions"),
             "Each scene's agent takes its row of actions (n, 5) as its commands now, then "
-            "every scene makes one step; returns the observations (n, 35).")
+            "every scene makes one step; returns the observations (n, 35). Only for a batch "
+            "made with controller=\"actions\".")
         .def(
             "observations",
             [](SceneBatch& b) {
@@ -151,8 +189,9 @@ number of threads.)doc")
             "The inputs each scene's agent saw in its last step, (n, 35) float32.")
         .def(
             "state",
-            [](SceneBatch& b, std::size_t i) {
-                if (i >= b.size()) throw py::index_error("scene index out of range");
+            [](SceneBatch& b, py::handle index) {
+                const std::size_t i = checks::index(index, "scene", b.size(),
+                                                    "the batch has " + std::to_string(b.size()) + " scene(s)");
                 return stateOf(b.world(i).world(), b.world(i).agentList());
             },
             py::arg("index"), "state() of scene `index`.");

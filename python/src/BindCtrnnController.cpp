@@ -25,13 +25,8 @@ using Architecture = CtrnnController::Architecture;
 [[noreturn]] void fail(const std::string& message) { throw py::value_error(message); }
 
 int countFrom(py::handle value, const char* what, int low, int high) {
-    const std::string expected = std::string(what) + " must be an int from " + std::to_string(low) +
-                                 " to " + std::to_string(high) + ", got ";
-    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
-        fail(expected + std::string(py::repr(value)));
-    const auto n = value.cast<py::int_>();
-    if (n < py::int_(low) || n > py::int_(high)) fail(expected + std::string(py::repr(n)));
-    return n.cast<int>();
+    return static_cast<int>(checks::count(value, what, static_cast<std::uint64_t>(low),
+                                          static_cast<std::uint64_t>(high)));
 }
 
 std::vector<double> copied(const py::array_t<double>& a) {
@@ -195,22 +190,23 @@ to the next call. reset() puts the initial state back.)doc")
             },
             py::arg("path"), "Reads a ctrnn controller file; ValueError names the file and line.")
         .def(py::pickle(
-            [](const C& c) {
+            [](const C& c) -> py::object {
                 const Architecture& a = c.architecture();
                 return py::make_tuple(a.neurons, py::cast(a.inputs), a.substeps, a.symmetric,
                                       py::cast(a.initialState), py::cast(c.parameters()), lesionState(c.lesion()));
             },
-            [](py::tuple t) {
-                Architecture a;
-                a.neurons = t[0].cast<int>();
-                a.inputs = t[1].cast<std::vector<int>>();
-                a.substeps = t[2].cast<int>();
-                a.symmetric = t[3].cast<bool>();
-                a.initialState = t[4].cast<std::vector<double>>();
-                auto c = C::fromParameters(a, t[5].cast<std::vector<double>>());
-                auto lesion = t[6].cast<py::tuple>();
-                c->setLesion(lesionFromState(lesion[0], lesion[1]));
-                return c;
+            [](py::object state) {
+                return checks::unpickled(state, {7}, "CtrnnController", [](py::tuple t) {
+                    Architecture a;
+                    a.neurons = t[0].cast<int>();
+                    a.inputs = t[1].cast<std::vector<int>>();
+                    a.substeps = t[2].cast<int>();
+                    a.symmetric = t[3].cast<bool>();
+                    a.initialState = t[4].cast<std::vector<double>>();
+                    auto c = C::fromParameters(a, t[5].cast<std::vector<double>>());
+                    c->setLesion(lesionFromState(t[6]));
+                    return c;
+                });
             }));
 }
 

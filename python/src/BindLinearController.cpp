@@ -85,23 +85,24 @@ Its genome: the 175 weights row by row, then the 5 biases; all unbounded.)doc")
             "Reads a linear controller file (a file of another kind is refused); ValueError "
             "names the file and line.")
         .def(py::pickle(
-            [](const LinearController& c) {
+            [](const LinearController& c) -> py::object {
                 return py::make_tuple(py::cast(c.parameters()), lesionState(c.lesion()));
             },
-            [](py::tuple t) {
-                std::unique_ptr<LinearController> c;
-                if (t.size() == 2 && py::isinstance<py::tuple>(t[1])) {
-                    c = fromParameters(t[0].cast<std::vector<double>>());
-                    auto lesion = t[1].cast<py::tuple>();
-                    c->setLesion(lesionFromState(lesion[0], lesion[1]));
-                } else {
-                    // Pickled before genomes: (weights, bias).
-                    auto w = t[0].cast<std::vector<double>>();
-                    auto b = t[1].cast<std::vector<double>>();
-                    w.insert(w.end(), b.begin(), b.end());
-                    c = fromParameters(w);
-                }
-                return c;
+            [](py::object state) {
+                return checks::unpickled(state, {2}, "LinearController", [](py::tuple t) {
+                    std::unique_ptr<LinearController> c;
+                    if (py::isinstance<py::tuple>(t[1])) {
+                        c = fromParameters(t[0].cast<std::vector<double>>());
+                        c->setLesion(lesionFromState(t[1]));
+                    } else {
+                        // Pickled before genomes: (weights, bias).
+                        auto w = t[0].cast<std::vector<double>>();
+                        auto b = t[1].cast<std::vector<double>>();
+                        w.insert(w.end(), b.begin(), b.end());
+                        c = fromParameters(w);
+                    }
+                    return c;
+                });
             }));
 }
 

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "Bindings.h"
+#include "Checks.h"
 #include "WorldHandle.h"
 #include <orbilon/cairo/CairoPicture.h>
 
@@ -22,7 +23,9 @@ constexpr double defaultScale = 100.0;
 
 // The box at `scale` pixels per unit, whole pixels enough to hold it.
 CairoPicture pictureOf(const WorldHandle& handle, py::handle scaleArgument) {
-    if (!py::isinstance<py::int_>(scaleArgument) && !py::isinstance<py::float_>(scaleArgument)) {
+    const bool number = checks::isWhole(scaleArgument) || py::isinstance<py::float_>(scaleArgument) ||
+                        py::isinstance(scaleArgument, py::module_::import("numpy").attr("floating"));
+    if (!number) {
         throw py::value_error("scale must be a number of pixels per world unit, got " +
                               std::string(py::str(py::type::of(scaleArgument).attr("__name__"))));
     }
@@ -39,13 +42,11 @@ CairoPicture pictureOf(const WorldHandle& handle, py::handle scaleArgument) {
                         static_cast<float>(scale));
 }
 
-std::string pathOf(py::handle path) {
-    return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
-}
-
-// A file that cannot be written is an OSError, as for Python's own files.
+// A file that cannot be written is an OSError, as for Python's own files:
+// the reason comes from opening it first.
 template <typename Save>
-void saving(Save save) {
+void saving(const std::string& file, Save save) {
+    checks::writable(file);
     try {
         save();
     } catch (const std::runtime_error& e) {
@@ -77,8 +78,8 @@ void bindPictures(py::module_& m) {
             "save_png",
             [](WorldHandle& h, py::handle path, py::handle scale) {
                 const CairoPicture picture = pictureOf(h, scale);
-                const std::string file = pathOf(path);
-                saving([&] { picture.savePng(h.world(), file); });
+                const std::string file = checks::path(path);
+                saving(file, [&] { picture.savePng(h.world(), file); });
             },
             py::arg("path"), py::arg("scale") = defaultScale,
             "Writes render(scale) as a PNG file; OSError if it cannot be written.")
@@ -86,8 +87,8 @@ void bindPictures(py::module_& m) {
             "save_svg",
             [](WorldHandle& h, py::handle path, py::handle scale) {
                 const CairoPicture picture = pictureOf(h, scale);
-                const std::string file = pathOf(path);
-                saving([&] { picture.saveSvg(h.world(), file); });
+                const std::string file = checks::path(path);
+                saving(file, [&] { picture.saveSvg(h.world(), file); });
             },
             py::arg("path"), py::arg("scale") = defaultScale,
             "Writes the same picture as an SVG file, sized in pixels; OSError if it cannot be "

@@ -31,19 +31,14 @@ float grabCoordinate(py::handle value, const char* what) {
     return static_cast<float>(x);
 }
 
-std::uint64_t stepCountFrom(py::handle n) {
-    if (!py::isinstance<py::int_>(n) || py::isinstance<py::bool_>(n))
-        throw py::value_error("n must be an int of 0 or more, got " +
-                              std::string(py::str(py::type::of(n).attr("__name__"))));
-    if (n.cast<py::int_>() < py::int_(0))
-        throw py::value_error("n must be an int of 0 or more, got " + std::string(py::str(n)));
-    return n.cast<std::uint64_t>();
+std::size_t agentIndex(const WorldHandle& h, py::handle agent) {
+    return checks::index(agent, "agent", h.agentCount(),
+                         "the world has " + std::to_string(h.agentCount()) + " agent(s)");
 }
 
 std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, py::handle seed,
                                        py::handle lesion, py::handle clamp) {
-    const auto fileName =
-        py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+    const std::string fileName = checks::path(path);
     const SceneFile scene = SceneFile::load(fileName);
     const std::uint32_t walkSeed = seedFrom(seed);
     const bool perAgent = py::isinstance<py::list>(controller) || py::isinstance<py::tuple>(controller);
@@ -64,6 +59,13 @@ std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, p
 struct Snapshot {
     StateBuffer state;
 };
+
+const Snapshot& snapshotFrom(py::handle value) {
+    if (!py::isinstance<Snapshot>(value))
+        throw py::value_error("snapshot must be a Snapshot from snapshot(), got " +
+                              std::string(py::str(py::type::of(value).attr("__name__"))));
+    return value.cast<const Snapshot&>();
+}
 
 py::array_t<float> observationOf(WorldHandle& h, std::size_t agent) {
     const auto& inputs = h.agent(agent).inputs();
@@ -90,11 +92,13 @@ py::object neuronsOf(WorldHandle& h, std::size_t agent) {
 
 void bindWorlds(py::module_& m) {
     py::class_<Snapshot>(m, "Snapshot", "A world's state, from snapshot(); picklable.")
-        .def(py::pickle([](const Snapshot& s) { return py::make_tuple(s.state.numbers()); },
-                        [](py::tuple t) {
-                            auto s = std::make_unique<Snapshot>();
-                            s->state.assign(t[0].cast<std::vector<double>>());
-                            return s;
+        .def(py::pickle([](const Snapshot& s) -> py::object { return py::make_tuple(s.state.numbers()); },
+                        [](py::object state) {
+                            return checks::unpickled(state, {1}, "Snapshot", [](py::tuple t) {
+                                auto s = std::make_unique<Snapshot>();
+                                s->state.assign(checks::doubleVector(t[0], "a pickled Snapshot's numbers"));
+                                return s;
+                            });
                         }))
         .def("__len__", [](const Snapshot& s) { return s.state.size(); });
 
@@ -149,7 +153,7 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "own lesion.")
         .def(
             "step",
-            [](WorldHandle& h, py::handle n) { h.step(stepCountFrom(n)); }, py::arg("n") = 1,
+            [](WorldHandle& h, py::handle n) { h.step(checks::count(n, "n")); }, py::arg("n") = 1,
             "Advances n steps of 0.02 s. If a Python controller raises in step k, the world "
             "is left as after step k - 1 and the exception propagates.")
         .def(
@@ -166,19 +170,20 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "controllers' generators, outputs and neurons' states, a grab, counter and time). "
             "Not the lesions, and a Python controller's own state is yours to keep.")
         .def(
-            "restore", [](WorldHandle& h, const Snapshot& s) { h.restore(s.state); },
+            "restore", [](WorldHandle& h, py::handle s) { h.restore(snapshotFrom(s).state); },
             py::arg("snapshot"),
             "Puts back a snapshot of this world or of one built the same way.")
         .def(
             "observation",
-            [](WorldHandle& h, std::size_t agent) { return observationOf(h, agent); },
+            [](WorldHandle& h, py::handle agent) { return observationOf(h, agentIndex(h, agent)); },
             py::arg("agent") = 0,
             "The 35 inputs agent `agent`'s controller received in the last step, its lesion's "
             "held at 0 (float32).")
         .def(
             "set_lesion",
-            [](WorldHandle& h, py::handle lesion, py::handle clamp, std::size_t agent) {
-                h.setLesion(agent, lesions::lesionFrom(lesion, clamp));
+            [](WorldHandle& h, py::handle lesion, py::handle clamp, py::handle agent) {
+                const std::size_t index = agentIndex(h, agent);
+                h.setLesion(index, lesions::lesionFrom(lesion, clamp));
             },
             py::arg("lesion") = py::none(), py::arg("clamp") = py::none(), py::arg("agent") = 0,
             "Changes what agent `agent`'s controller is kept from using, from the next step on: "
@@ -188,13 +193,15 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "lesion that does not fit (an unknown name, an index out of range or repeated, a "
             "clamp on a controller without neurons) raises ValueError and keeps the old one.")
         .def(
-            "lesion", [](WorldHandle& h, std::size_t agent) {
-                return lesions::describe(h.agent(agent).decisionMaker().lesion());
+            "lesion", [](WorldHandle& h, py::handle agent) {
+                return lesions::describe(h.agent(agentIndex(h, agent)).decisionMaker().lesion());
             },
             py::arg("agent") = 0,
             "Agent `agent`'s lesion: {\"inputs\": tuple of inputs held at 0, \"clamp\": "
             "{neuron: firing}}.")
-        .def("neurons", &neuronsOf, py::arg("agent") = 0,
+        .def(
+            "neurons", [](WorldHandle& h, py::handle agent) { return neuronsOf(h, agentIndex(h, agent)); },
+            py::arg("agent") = 0,
              "Agent `agent`'s neurons now, {\"state\": float64 (N,), \"firing\": float64 (N,)}, "
              "or None for a controller without neurons.")
         .def(

@@ -1,6 +1,8 @@
 #include "Checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace orbilon {
@@ -110,6 +112,70 @@ void unitValues(py::handle value, std::size_t count, const char* what, float* ou
 
 std::string path(py::handle value) {
     return py::str(py::module_::import("os").attr("fspath")(value)).cast<std::string>();
+}
+
+bool isWhole(py::handle value) {
+    if (PyBool_Check(value.ptr())) return false;
+    if (PyLong_Check(value.ptr())) return true;
+    return py::isinstance(value, py::module_::import("numpy").attr("integer"));
+}
+
+namespace {
+std::string typeName(py::handle value) {
+    return std::string(py::str(py::type::of(value).attr("__name__")));
+}
+
+// A whole number as a Python int, or `expected` + the type it has.
+py::int_ whole(py::handle value, const std::string& expected) {
+    if (!isWhole(value)) fail(expected + ", got " + typeName(value));
+    return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+}
+}  // namespace
+
+std::uint64_t count(py::handle value, const char* what, std::uint64_t low, std::uint64_t high,
+                    const char* alternative) {
+    const bool unbounded = high == std::numeric_limits<std::uint64_t>::max();
+    std::string expected = std::string(what) + " must be " +
+                           (alternative ? std::string(alternative) + " or " : std::string()) +
+                           "an int " +
+                           (unbounded ? "of " + std::to_string(low) + " or more"
+                                      : "from " + std::to_string(low) + " to " + std::to_string(high));
+    const py::int_ n = whole(value, expected);
+    if (unbounded && n > py::int_(high)) expected += " and below 2**64";
+    if (n < py::int_(low) || n > py::int_(high)) fail(expected + ", got " + std::string(py::repr(n)));
+    return n.cast<std::uint64_t>();
+}
+
+std::size_t index(py::handle value, const char* what, std::size_t size, const std::string& range) {
+    const py::int_ n = whole(value, std::string(what) + " must be an int index");
+    if (n < py::int_(0) || n >= py::int_(size))
+        throw py::index_error(std::string(what) + " index " + std::string(py::repr(n)) +
+                              " out of range: " + range);
+    return n.cast<std::size_t>();
+}
+
+py::tuple pickled(py::handle state, std::initializer_list<std::size_t> sizes, const char* what) {
+    const bool fits = py::isinstance<py::tuple>(state) &&
+                      std::find(sizes.begin(), sizes.end(), py::len(state)) != sizes.end();
+    if (!fits) {
+        std::string counts;
+        for (std::size_t n : sizes) counts += (counts.empty() ? "" : " or ") + std::to_string(n);
+        const bool one = sizes.size() == 1 && *sizes.begin() == 1;
+        fail(std::string("a pickled ") + what + " must be a tuple of " + counts + (one ? " item" : " items") +
+             ", got " +
+             (py::isinstance<py::tuple>(state) ? std::to_string(py::len(state)) + " items"
+                                               : typeName(state)));
+    }
+    return py::reinterpret_borrow<py::tuple>(state);
+}
+
+void writable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    std::fclose(file);
 }
 
 double finite(py::handle value, const char* what) {

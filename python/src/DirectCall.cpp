@@ -36,11 +36,12 @@ py::tuple lesionState(const Lesion& lesion) {
     return py::make_tuple(py::tuple(py::cast(lesion.heldInputs())), py::tuple(clamps));
 }
 
-Lesion lesionFromState(py::handle inputs, py::handle clamps) {
+Lesion lesionFromState(py::handle state) {
+    const py::tuple parts = checks::pickled(state, {2}, "lesion");
     Lesion lesion;
-    for (int input : inputs.cast<std::vector<int>>()) lesion.holdInput(input);
-    for (py::handle c : clamps) {
-        auto pair = c.cast<py::tuple>();
+    for (int input : parts[0].cast<std::vector<int>>()) lesion.holdInput(input);
+    for (py::handle c : parts[1].cast<py::tuple>()) {
+        const py::tuple pair = checks::pickled(c, {2}, "clamp");
         lesion.clampNeuron(pair[0].cast<int>(), pair[1].cast<double>());
     }
     return lesion;

@@ -14,8 +14,10 @@ namespace orbilon {
 // shape or not finite.
 pybind11::array_t<float> callDirectly(Controller& controller, pybind11::handle inputs);
 
-// A lesion as pickles hold it, (held inputs, ((neuron, firing), ...)), and back.
+// A lesion as pickles hold it, (held inputs, ((neuron, firing), ...)), and
+// back; a state of another shape is a ValueError, an item of the wrong type a
+// pybind11::cast_error (see checks::unpickled).
 pybind11::tuple lesionState(const Lesion& lesion);
-Lesion lesionFromState(pybind11::handle inputs, pybind11::handle clamps);
+Lesion lesionFromState(pybind11::handle state);
 
 }  // namespace orbilon

@@ -80,6 +80,19 @@ std::uint64_t seedOf(const py::object& seed, py::handle given) {
     return (seed & py::int_(UINT64_MAX)).cast<std::uint64_t>();
 }
 
+// Marks a call that releases the interpreter lock: another Python thread's
+// call meanwhile is refused instead of racing it.
+class InUse {
+public:
+    explicit InUse(bool& flag) : busy(flag) { busy = true; }
+    ~InUse() { busy = false; }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    bool& busy;
+};
+
 // The environment behind orbilon.VectorEnv, which adds the spaces in Python.
 class VectorEnvCore {
 public:
@@ -95,11 +108,12 @@ public:
     std::size_t size() const { return episodes.size(); }
 
     py::tuple reset(py::handle seed) {
-        refuseIfClosed();
+        refuseUnlessFree();
         seedsFrom(seed);
         py::array_t<float> obs = observationArray();
         float* out = obs.mutable_data();
         {
+            InUse inUse(busy);
             py::gil_scoped_release released;
             episodes.reset(seeds.data(), seeded.data(), out);
         }
@@ -107,7 +121,7 @@ public:
     }
 
     py::tuple step(py::handle actionValues) {
-        refuseIfClosed();
+        refuseUnlessFree();
         if (!episodes.hasStarted()) reject("call reset() before step()");
         readActions(actionValues);
         const auto n = static_cast<py::ssize_t>(size());
@@ -118,6 +132,7 @@ public:
         const VectorEpisodes::Results out{obs.mutable_data(), rewards.mutable_data(),
                                           terminated.mutable_data(), truncated.mutable_data()};
         {
+            InUse inUse(busy);
             py::gil_scoped_release released;
             episodes.step(actions.data(), out);
         }
@@ -125,7 +140,7 @@ public:
     }
 
     py::tuple pictures() {
-        refuseIfClosed();
+        refuseUnlessFree();
         if (!episodes.hasStarted()) reject("call reset() before render()");
         const CairoPicture picture(pictureWidth, pictureHeight, pictureScale);
         py::tuple result(size());
@@ -135,6 +150,7 @@ public:
                                            static_cast<py::ssize_t>(3)});
             std::uint8_t* pixels = rgb.mutable_data();
             {
+                InUse inUse(busy);
                 py::gil_scoped_release released;
                 const std::vector<std::uint8_t> drawn =
                     picture.renderRgb(episodes.episode(i).world());
@@ -146,6 +162,7 @@ public:
     }
 
     py::dict state(py::handle index) {
+        refuseUnlessFree();
         if (!episodes.hasStarted()) reject("call reset() before state()");
         py::object i = integerOf(index);
         if (!i || i < py::int_(0) || i >= py::int_(size()))
@@ -156,23 +173,37 @@ public:
     }
 
     py::array_t<std::uint64_t> elapsedSteps() {
+        refuseUnlessFree();
         py::array_t<std::uint64_t> steps(static_cast<py::ssize_t>(size()));
         for (std::size_t i = 0; i < size(); ++i) steps.mutable_at(i) = episodes.episode(i).steps();
         return steps;
     }
 
     void close() {
+        if (closed) return;
+        refuseUnlessFree();
         episodes.setThreads(1);
         closed = true;
     }
 
     bool isClosed() const { return closed; }
 
+    double lastSeconds() const {
+        refuseUnlessFree();
+        return episodes.lastSeconds();
+    }
+
+    void setThreads(py::handle threads) {
+        refuseUnlessFree();
+        episodes.setThreads(threadsFrom(threads));
+    }
+
     VectorEpisodes episodes;
 
 private:
-    void refuseIfClosed() const {
+    void refuseUnlessFree() const {
         if (closed) reject("the environment is closed");
+        if (busy) reject("the environment is in use by another thread");
     }
 
     py::array_t<float> observationArray() const {
@@ -251,6 +282,7 @@ private:
     std::vector<std::uint64_t> seeds;
     std::vector<unsigned char> seeded;
     bool closed = false;
+    bool busy = false;
 };
 
 }  // namespace
@@ -270,15 +302,12 @@ void bindVectorEnv(py::module_& m) {
         .def_property_readonly("num_envs", &VectorEnvCore::size)
         .def_property(
             "threads", [](VectorEnvCore& e) { return e.episodes.threads(); },
-            [](VectorEnvCore& e, py::handle t) {
-                if (e.isClosed()) reject("the environment is closed");
-                e.episodes.setThreads(threadsFrom(t));
-            },
+            &VectorEnvCore::setThreads,
             "Threads that step the sub-environments (set None for one per core).")
         .def_property_readonly("elapsed_steps", &VectorEnvCore::elapsedSteps,
                                "Steps taken in each sub-environment's current episode.")
         .def_property_readonly(
-            "_last_seconds", [](VectorEnvCore& e) { return e.episodes.lastSeconds(); },
+            "_last_seconds", &VectorEnvCore::lastSeconds,
             "Wall time of the threaded C++ part of the last step() or reset(), for benchmarks.");
 }
 

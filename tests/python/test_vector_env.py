@@ -1,3 +1,6 @@
+import threading
+import time
+
 import numpy as np
 import pytest
 
@@ -183,6 +186,7 @@ def test_close_ends_the_environment():
         vec.reset(seed=0)
         assert not vec.closed
     assert vec.closed
+    vec.close()  # again: nothing to do
     for call in (lambda: vec.step(np.zeros((2, 5))), lambda: vec.reset(seed=0)):
         with pytest.raises(ValueError, match="closed"):
             call()
@@ -264,3 +268,35 @@ def test_calls_before_reset_are_refused():
 def test_passes_the_environment_checker(task, threads, render_mode):
     check_env(orbilon.VectorEnv(3, task=task, max_episode_steps=12, threads=threads,
                                 render_mode=render_mode))
+
+
+def test_a_call_from_another_thread_meanwhile_is_refused():
+    vec = orbilon.VectorEnv(400, threads=1)
+    vec.reset(seed=0)
+    actions = np.full((400, 5), 0.5)
+    refusals, failures = [], []
+    stop = threading.Event()
+
+    def stepping():
+        try:
+            while not stop.is_set():
+                vec.step(actions)
+        except Exception as e:  # noqa: BLE001 - reported below
+            failures.append(e)
+
+    worker = threading.Thread(target=stepping)
+    worker.start()
+    deadline = time.monotonic() + 60
+    try:
+        while not refusals and time.monotonic() < deadline:
+            for call in (lambda: vec.step(actions), lambda: vec.reset(), lambda: vec.state(0),
+                         lambda: vec.elapsed_steps):
+                try:
+                    call()
+                except ValueError as e:
+                    assert "in use by another thread" in str(e)
+                    refusals.append(e)
+    finally:
+        stop.set()
+        worker.join()
+    assert refusals and not failures and not vec.closed

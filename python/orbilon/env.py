@@ -171,6 +171,8 @@ class Env(_orbilon._EnvCore):
 
     @property
     def np_random(self):
+        """Gymnasium's generator: default_rng(seed) after reset(seed=seed);
+        the episodes do not draw from it (see Seeds above)."""
         if self._np_random is None:
             self._np_random, self._np_random_seed = _generator(None)
         return self._np_random
@@ -185,6 +187,7 @@ class Env(_orbilon._EnvCore):
 
     @property
     def np_random_seed(self):
+        """The seed np_random was built from; -1 once it was assigned."""
         if self._np_random_seed is None:
             self._np_random, self._np_random_seed = _generator(None)
         return self._np_random_seed

@@ -159,8 +159,9 @@ def _record_line(name, data):
     return f"{name},sha256={digest},{len(data)}"
 
 
-def _write_wheel(target, files, extra):
-    """Writes the wheel: files as (name, path), extra as (name, text)."""
+def _write_wheel(target, files, dist_info, texts):
+    """Writes the wheel: files as (name, path), then dist_info's files as (name, text)."""
+    stamp = _timestamp(SOURCE / "pyproject.toml")
     records = []
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as wheel:
         for name, path in files:
@@ -170,14 +171,13 @@ def _write_wheel(target, files, extra):
             info.compress_type = zipfile.ZIP_DEFLATED
             wheel.writestr(info, data)
             records.append(_record_line(name, data))
-        for name, text in extra:
+        for name, text in texts:
             data = text.encode("utf-8")
-            wheel.writestr(zipfile.ZipInfo(name, _timestamp(SOURCE / "pyproject.toml")), data,
-                           zipfile.ZIP_DEFLATED)
-            records.append(_record_line(name, data))
-        record = extra[0][0].rsplit("/", 1)[0] + "/RECORD"
-        wheel.writestr(zipfile.ZipInfo(record, _timestamp(SOURCE / "pyproject.toml")),
-                       "\n".join(records + [f"{record},,"]) + "\n", zipfile.ZIP_DEFLATED)
+            wheel.writestr(zipfile.ZipInfo(f"{dist_info}/{name}", stamp), data, zipfile.ZIP_DEFLATED)
+            records.append(_record_line(f"{dist_info}/{name}", data))
+        record = f"{dist_info}/RECORD"
+        wheel.writestr(zipfile.ZipInfo(record, stamp), "\n".join(records + [f"{record},,"]) + "\n",
+                       zipfile.ZIP_DEFLATED)
 
 
 # ---- the hooks (PEP 517) ----
@@ -207,9 +207,8 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
         module = _build_module(folder)
         dist_info = _dist_info(project)
         name = f"{_name(project)}-{_version()}-{tag}.whl"
-        _write_wheel(Path(wheel_directory) / name, _package_files(module),
-                     [(f"{dist_info}/METADATA", _metadata(project)),
-                      (f"{dist_info}/WHEEL", _wheel_file(tag))])
+        _write_wheel(Path(wheel_directory) / name, _package_files(module), dist_info,
+                     [("METADATA", _metadata(project)), ("WHEEL", _wheel_file(tag))])
     return name
 
 

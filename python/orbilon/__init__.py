@@ -1,5 +1,7 @@
 """Orbilon from Python: the creature in its box as a scene, a learning
-environment, your own controllers and worlds, and batches of scenes.
+environment (Env, and VectorEnv: n of them stepped together in C++ threads,
+with Gymnasium's vector API), your own controllers and worlds, and batches of
+scenes.
 
 state() of a Scene or World is a dict of NumPy arrays:
 

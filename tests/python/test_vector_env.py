@@ -136,9 +136,9 @@ def test_seed_forms():
 
 def test_spaces_and_metadata_follow_gymnasium():
     n = 4
-    vec = orbilon.VectorEnv(n)
+    vec = orbilon.VectorEnv(np.int64(n), max_episode_steps=np.uint16(7), threads=np.int32(2))
     env = orbilon.Env()
-    assert vec.num_envs == n
+    assert vec.num_envs == n and vec.max_episode_steps == 7 and vec.threads == 2
     assert vec.single_observation_space == env.observation_space
     assert vec.single_action_space == env.action_space
     assert vec.observation_space.shape == (n, 35) and vec.action_space.shape == (n, 5)
@@ -203,10 +203,12 @@ BAD_CONSTRUCTION = [
     (dict(n=-1), "n must be"),
     (dict(n=2.0), "n must be"),
     (dict(n=True), "n must be"),
+    (dict(n=np.array([2, 3])), "n must be"),
     (dict(n=2, task="jump"), "task must be"),
     (dict(n=2, task=lambda env, obs, action: 0.0), "task must be"),
     (dict(n=2, max_episode_steps=0), "max_episode_steps must be"),
     (dict(n=2, max_episode_steps=1.5), "max_episode_steps must be"),
+    (dict(n=2, max_episode_steps=np.array([5, 6])), "max_episode_steps must be"),
     (dict(n=2, threads=0), "threads must be"),
     (dict(n=2, threads=np.bool_(True)), "threads must be"),
     (dict(n=2, render_mode="human"), "render_mode must be"),

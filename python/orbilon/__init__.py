@@ -42,25 +42,31 @@ World.neurons(agent) gives a network's {"state", "firing"} (float64 (N,)),
 and snapshots hold the neurons' states.
 """
 
-from . import _orbilon
-from ._orbilon import (  # noqa: F401
-    INPUT_COUNT,
-    OUTPUT_COUNT,
-    Controller,
-    CtrnnController,
-    LinearController,
-    ParametricController,
-    Scene,
-    SceneBatch,
-    Snapshot,
-    World,
-    __version__,
-    load_controller,
-)
-from .env import Env  # noqa: F401
-from .vector_env import VectorEnv  # noqa: F401
-from .spaces import Box  # noqa: F401
+# Each name loads its module on first use: NumPy and the compiled module take
+# a tenth of a second, and a command line that only prints its help needs
+# neither.
+_COMPILED = ["INPUT_COUNT", "OUTPUT_COUNT", "Controller", "CtrnnController", "LinearController",
+             "ParametricController", "Scene", "SceneBatch", "Snapshot", "World", "__version__",
+             "load_controller"]
+_WHERE = {**{name: "._orbilon" for name in _COMPILED},
+          "Env": ".env", "VectorEnv": ".vector_env", "Box": ".spaces"}
 
 __all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "VectorEnv", "Box", "Controller", "ParametricController",
            "LinearController", "CtrnnController", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]
+
+
+def __getattr__(name):
+    from importlib import import_module
+    if name == "_orbilon":
+        return import_module("._orbilon", __name__)
+    where = _WHERE.get(name)
+    if where is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    value = getattr(import_module(where, __name__), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(_WHERE))

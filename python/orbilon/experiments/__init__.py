@@ -9,23 +9,34 @@
 Run `python3 -m orbilon.experiments --help` for the command line.
 """
 
-from .cluster import Cluster, ClusterError, check_scheduler_address, check_worker_versions
-from .controllers import (PARAMETERS, Architecture, controller_from_vector, load_controller,
-                          vector_from_controller)
-from .episodes import DEFAULT_BATCH, TASKS, grid, run_batch, run_episodes
-from .es import EvolutionStrategy, centred_ranks
-from .evolve import Evolution, evolve
-from .results import ResultsError, ResultsTable
+from importlib import import_module
 
-__all__ = ["Architecture", "Cluster", "ClusterError", "DEFAULT_BATCH", "Evolution",
-           "EvolutionStrategy", "PARAMETERS", "ResultsError", "ResultsTable", "TASKS", "centred_ranks", "check_scheduler_address",
-           "check_worker_versions", "controller_from_vector", "evolve", "grid", "load_controller",
-           "plot_learning_curve", "run_batch", "run_episodes", "vector_from_controller"]
+# Each name loads its module on first use: Dask, pandas and matplotlib take
+# most of a second to import, and the command line's --help needs none.
+_MODULES = {
+    "cluster": ["Cluster", "ClusterError", "check_scheduler_address", "check_worker_versions"],
+    "controllers": ["PARAMETERS", "Architecture", "controller_from_vector", "load_controller",
+                    "vector_from_controller"],
+    "defaults": ["DEFAULT_BATCH", "TASKS"],
+    "episodes": ["grid", "run_batch", "run_episodes"],
+    "es": ["EvolutionStrategy", "centred_ranks"],
+    "evolution": ["Evolution", "evolve"],
+    "plot": ["plot_learning_curve"],
+    "results": ["ResultsError", "ResultsTable"],
+}
+_WHERE = {name: module for module, names in _MODULES.items() for name in names}
+
+__all__ = sorted(_WHERE)
 
 
 def __getattr__(name):
-    # matplotlib is slow to import and only plotting needs it.
-    if name == "plot_learning_curve":
-        from .plot import plot_learning_curve
-        return plot_learning_curve
-    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    module = _WHERE.get(name)
+    if module is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    value = getattr(import_module(f".{module}", __name__), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(__all__))

@@ -5,16 +5,19 @@ Exit status: 0 done, 1 failed while running, 2 refused before any work
 """
 
 import argparse
-import hashlib
-import json
+import logging
 import os
+import signal
 import sys
+from contextlib import contextmanager
 
-import numpy as np
-
-from .controllers import DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS, START_GAIN, START_TAU
+# Only what the help shows: Dask, pandas, NumPy and the simulator load once
+# the arguments are read.
+from .defaults import (DEFAULT_BATCH, DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS, START_GAIN,
+                       START_TAU, TASKS)
 
 REFUSED = 2
+STOPPED = 130
 
 EVOLVE_DESCRIPTION = f"""\
 Evolves a controller with an evolution strategy (mirrored Gaussian
@@ -29,6 +32,18 @@ stay at or above its Euler step.
 
 Writes episodes.csv, fitness.csv and best.controller (in its kind's file
 format; `orbilon --controller FILE` runs it) to --out."""
+
+
+class _Help(argparse.RawDescriptionHelpFormatter):
+    """Each option's default after its description, unless the description
+    already tells it (a default of None or False means something to say)."""
+
+    def _get_help_string(self, action):
+        text = action.help or ""
+        if "default" in text or action.required or not action.option_strings or \
+                any(action.default is nothing for nothing in (None, False, argparse.SUPPRESS)):
+            return text
+        return text + " (default: %(default)s)"
 
 
 def _seeds(text):
@@ -50,38 +65,59 @@ def _cluster_options(parser):
     group = parser.add_argument_group("cluster")
     group.add_argument("--scheduler", metavar="ADDRESS",
                        help="tcp://HOST:PORT or tls://HOST:PORT of a running Dask scheduler "
-                            "(default: a local cluster, one worker process per core)")
-    group.add_argument("--workers", type=int, help="worker processes of the local cluster")
+                            "(default: a local cluster on 127.0.0.1)")
+    group.add_argument("--workers", type=int, metavar="N",
+                       help="worker processes of the local cluster, each single-threaded "
+                            f"(default: one per core, {os.cpu_count()} here)")
     group.add_argument("--dashboard", metavar="HOST:PORT",
-                       help="serve the local cluster's dashboard there (default: none)")
-    group.add_argument("--tls-ca-file", help="CA certificate for a tls:// scheduler")
-    group.add_argument("--tls-cert", help="this client's certificate for a tls:// scheduler")
-    group.add_argument("--tls-key", help="this client's private key for a tls:// scheduler")
-    group.add_argument("--batch-size", type=int, help="episodes per Dask task")
-    group.add_argument("--no-progress", action="store_true", help="no progress bar")
+                       help="serve the local cluster's dashboard there, e.g. 127.0.0.1:8787 "
+                            "(default: none)")
+    group.add_argument("--tls-ca-file", metavar="FILE",
+                       help="CA certificate for a tls:// scheduler "
+                            "(default: Dask's distributed.comm.tls.ca-file)")
+    group.add_argument("--tls-cert", metavar="FILE",
+                       help="this client's certificate for a tls:// scheduler "
+                            "(default: Dask's distributed.comm.tls.client.cert)")
+    group.add_argument("--tls-key", metavar="FILE",
+                       help="this client's private key for a tls:// scheduler "
+                            "(default: Dask's distributed.comm.tls.client.key)")
+    group.add_argument("--batch-size", type=int, metavar="N",
+                       help=f"episodes per Dask task (default: {DEFAULT_BATCH}, fewer when a "
+                            "run would give a worker fewer than four tasks)")
+    group.add_argument("--no-progress", action="store_true",
+                       help="no progress bar (default: one on stderr)")
 
 
 def _parser():
-    parser = argparse.ArgumentParser(prog="python3 -m orbilon.experiments",
-                                     description="Orbilon episodes on a Dask cluster.")
+    parser = argparse.ArgumentParser(
+        prog="python3 -m orbilon.experiments", formatter_class=_Help,
+        description="Orbilon episodes on a Dask cluster.",
+        epilog="Exit status: 0 done, 1 failed while running, 2 refused before any work,\n"
+               "130 stopped with Ctrl+C (finished batches are kept: the same command resumes).")
     commands = parser.add_subparsers(dest="command", required=True)
+    tasks = " or ".join(TASKS)
 
     e = commands.add_parser(
         "evolve", help="evolve a controller (linear or a CTRNN) with an evolution strategy",
-        formatter_class=argparse.RawDescriptionHelpFormatter, description=EVOLVE_DESCRIPTION)
-    e.add_argument("--task", default="explore", help="explore or forward (default: %(default)s)")
-    e.add_argument("--out", required=True, help="folder for episodes.csv, fitness.csv, "
-                                                 "best.controller (an existing run resumes)")
-    e.add_argument("--generations", type=int, default=30, help="(default: %(default)s)")
-    e.add_argument("--population", type=int, default=32,
-                   help="even: mirrored pairs (default: %(default)s)")
-    e.add_argument("--episodes", type=int, default=4,
-                   help="episodes (seeds) per member (default: %(default)s)")
-    e.add_argument("--steps", type=int, default=1000, help="steps per episode (default: %(default)s)")
-    e.add_argument("--sigma", type=float, default=0.1,
-                   help="spread of the search around the centre (default: %(default)s)")
-    e.add_argument("--learning-rate", type=float, default=0.1, help="(default: %(default)s)")
-    e.add_argument("--seed", type=int, default=0, help="(default: %(default)s)")
+        formatter_class=_Help, description=EVOLVE_DESCRIPTION)
+    e.add_argument("--task", default="explore", help=f"what is rewarded: {tasks}")
+    e.add_argument("--out", required=True, metavar="FOLDER",
+                   help="folder for episodes.csv, fitness.csv, best.controller; an existing "
+                        "run there resumes (required)")
+    e.add_argument("--generations", type=int, default=30, metavar="N",
+                   help="generations in all: more than a finished run had continues it")
+    e.add_argument("--population", type=int, default=32, metavar="N",
+                   help="members per generation besides the centre, even: mirrored pairs")
+    e.add_argument("--episodes", type=int, default=4, metavar="N",
+                   help="episodes (seeds) per member; its fitness is their mean")
+    e.add_argument("--steps", type=int, default=1000, metavar="N",
+                   help="steps per episode, 0.02 s each")
+    e.add_argument("--sigma", type=float, default=0.1, metavar="X",
+                   help="spread of the search around the centre")
+    e.add_argument("--learning-rate", type=float, default=0.1, metavar="X",
+                   help="how far the centre moves along the estimated gradient per generation")
+    e.add_argument("--seed", type=int, default=0, metavar="N",
+                   help="seed of the search's perturbations and the episodes' seeds")
     shape = e.add_argument_group("controller (part of the run's arguments: a run resumes only "
                                  "with the same)")
     shape.add_argument("--controller", choices=KINDS, default=LINEAR,
@@ -99,29 +135,42 @@ def _parser():
                             "default: off; ctrnn only)")
     _cluster_options(e)
 
-    g = commands.add_parser("grid", help="every controller on every seed and task")
-    g.add_argument("--results", required=True, help="CSV results table (an existing one resumes)")
+    g = commands.add_parser("grid", help="every controller on every seed and task",
+                            formatter_class=_Help,
+                            description="Runs every controller on every seed for every task "
+                                        "and writes\neach episode's return to --results.")
+    g.add_argument("--results", required=True, metavar="FILE",
+                   help="CSV results table; an existing one resumes (required)")
     source = g.add_mutually_exclusive_group(required=True)
     source.add_argument("--controller", action="append", metavar="FILE",
                         help="a controller file of any kind, linear or ctrnn (repeatable; "
-                             "kinds may be mixed)")
-    source.add_argument("--random", type=int, metavar="N", help="N random controllers")
-    g.add_argument("--controller-seed", type=int, default=0, help="seed of --random")
-    g.add_argument("--seeds", type=_seeds, default=list(range(10)),
-                   help="episode seeds: FIRST:END or a comma list (default 0:10)")
-    g.add_argument("--task", action="append", help="explore or forward (repeatable)")
-    g.add_argument("--steps", type=int, default=1000)
+                             "kinds may be mixed; this or --random is required)")
+    source.add_argument("--random", type=int, metavar="N",
+                        help="N random linear controllers: weights normal with spread 0.3, "
+                             "biases uniform in [0, 1] (this or --controller is required)")
+    g.add_argument("--controller-seed", type=int, default=0, metavar="SEED",
+                   help="seed of --random's controllers")
+    g.add_argument("--seeds", type=_seeds, default=list(range(10)), metavar="SEEDS",
+                   help="episode seeds: FIRST:END or a comma list (default: 0:10)")
+    g.add_argument("--task", action="append",
+                   help=f"what is rewarded: {tasks} (repeatable; default: explore)")
+    g.add_argument("--steps", type=int, default=1000, metavar="N", help="steps per episode, 0.02 s each")
     _cluster_options(g)
 
-    p = commands.add_parser("plot", help="the learning curve of an evolution as a PNG")
+    p = commands.add_parser("plot", help="the learning curve of an evolution as a PNG",
+                            formatter_class=_Help,
+                            description="Plots an evolution's fitness per generation.")
     p.add_argument("run", help="an evolution's --out folder or its fitness.csv")
-    p.add_argument("-o", "--output", help="PNG file (default: learning-curve.png beside it)")
-    p.add_argument("--title")
+    p.add_argument("-o", "--output", metavar="PNG",
+                   help="the picture (default: learning-curve.png beside fitness.csv)")
+    p.add_argument("--title",
+                   help="the plot's title (default: the run's task, controller and sizes)")
     return parser
 
 
 def random_controllers(count, seed):
     """Parameter vectors of `count` random linear controllers."""
+    import numpy as np
     from .controllers import INPUTS, OUTPUTS
     rng = np.random.default_rng(seed)
     weights = rng.normal(0.0, 0.3, size=(count, OUTPUTS * INPUTS))
@@ -129,6 +178,7 @@ def random_controllers(count, seed):
 
 
 def _open_grid(args):
+    import numpy as np
     import orbilon
     from .controllers import digest_of, load_controller
     from .episodes import check_task
@@ -154,7 +204,51 @@ def _open_grid(args):
 
 
 def digest(array):
+    import hashlib
+    import numpy as np
     return hashlib.sha256(np.ascontiguousarray(array).tobytes()).hexdigest()[:16]
+
+
+def _prepare(args):
+    """Checks everything that can be refused before a cluster starts; returns
+    what runs the work on a cluster and prints its summary."""
+    from .cluster import check_dashboard_address, check_scheduler_address
+    if args.scheduler:
+        check_scheduler_address(args.scheduler)
+    if args.dashboard is not None:
+        check_dashboard_address(args.dashboard)
+    if args.batch_size is not None and args.batch_size < 1:
+        raise ValueError(f"--batch-size must be at least 1, got {args.batch_size}")
+    if args.command == "evolve":
+        from .controllers import Architecture
+        from .evolution import Evolution
+        if args.generations < 1:
+            raise ValueError(f"generations must be at least 1, got {args.generations}")
+        architecture = Architecture.of(args.controller, args.neurons, args.inputs,
+                                       args.symmetric)
+        evolution = Evolution(args.out, task=args.task, population=args.population,
+                              episodes=args.episodes, steps=args.steps, sigma=args.sigma,
+                              learning_rate=args.learning_rate, seed=args.seed,
+                              architecture=architecture)
+
+        def run(cluster):
+            summary = evolution.run(cluster, args.generations, args.batch_size,
+                                    not args.no_progress)
+            last = summary.iloc[-1]
+            return {"generations": len(summary), "mean": last["mean"],
+                    "best_so_far": last["best_so_far"],
+                    "best_controller": os.path.join(args.out, "best.controller")}
+        return run
+
+    from .episodes import grid
+    table, controllers, tasks = _open_grid(args)
+
+    def run(cluster):
+        done = grid(cluster, table, controllers, args.seeds, tasks, args.steps,
+                    args.batch_size, not args.no_progress)
+        return {"episodes": len(done), "mean": float(done["fitness"].mean()),
+                "results": args.results}
+    return run
 
 
 def _cluster(args):
@@ -163,9 +257,28 @@ def _cluster(args):
                    tls_ca_file=args.tls_ca_file, tls_cert=args.tls_cert, tls_key=args.tls_key)
 
 
+@contextmanager
+def _ctrl_c_ignored():
+    """After a Ctrl+C the cluster still shuts down in order: another one
+    would only cut that short."""
+    try:
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    except ValueError:  # not the main thread, where no Ctrl+C arrives
+        yield
+        return
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
+def _say(message):
+    print(f"orbilon.experiments: {message}", file=sys.stderr)
+
+
 def main(argv=None):
     args = _parser().parse_args(argv)
-    from .cluster import ClusterError, check_scheduler_address
+    from .cluster import ClusterError
     from .results import ResultsError
     try:
         if args.command == "plot":
@@ -174,58 +287,40 @@ def main(argv=None):
             png = args.output or os.path.join(base, "learning-curve.png")
             print(plot_learning_curve(args.run, png, args.title))
             return 0
-        # Everything that can be refused is checked before a cluster starts.
-        if args.scheduler:
-            check_scheduler_address(args.scheduler)
-        if args.batch_size is not None and args.batch_size < 1:
-            raise ValueError(f"--batch-size must be at least 1, got {args.batch_size}")
-        if args.command == "evolve":
-            from .controllers import Architecture
-            from .evolve import Evolution
-            if args.generations < 1:
-                raise ValueError(f"generations must be at least 1, got {args.generations}")
-            architecture = Architecture.of(args.controller, args.neurons, args.inputs,
-                                           args.symmetric)
-            evolution = Evolution(args.out, task=args.task, population=args.population,
-                                  episodes=args.episodes, steps=args.steps, sigma=args.sigma,
-                                  learning_rate=args.learning_rate, seed=args.seed,
-                                  architecture=architecture)
-        else:
-            table, controllers, tasks = _open_grid(args)
+        run = _prepare(args)
     except (ValueError, ResultsError, ClusterError, OSError) as e:
-        print(f"orbilon.experiments: {e}", file=sys.stderr)
+        _say(e)
         return REFUSED
 
+    import json
+    cluster, status, message = None, 0, None
     try:
         cluster = _cluster(args)
-    except ClusterError as e:
-        print(f"orbilon.experiments: {e}", file=sys.stderr)
-        return REFUSED
-    try:
-        with cluster:
-            if args.command == "evolve":
-                summary = evolution.run(cluster, args.generations, args.batch_size,
-                                        not args.no_progress)
-                last = summary.iloc[-1]
-                print(json.dumps({"generations": len(summary), "mean": last["mean"],
-                                  "best_so_far": last["best_so_far"],
-                                  "best_controller": os.path.join(args.out, "best.controller")}))
-            else:
-                from .episodes import grid
-                done = grid(cluster, table, controllers, args.seeds, tasks, args.steps,
-                            args.batch_size, not args.no_progress)
-                print(json.dumps({"episodes": len(done), "mean": float(done["fitness"].mean()),
-                                  "results": args.results}))
+        print(json.dumps(run(cluster)))
+    except ClusterError as e:  # unreachable, no workers, foreign workers
+        status, message = REFUSED, str(e)
     except KeyboardInterrupt:
-        print("orbilon.experiments: stopped; finished batches are saved, the same command "
-              "resumes", file=sys.stderr)
-        return 130
+        status, message = STOPPED, ("stopped; finished batches are saved, the same command "
+                                    "resumes")
     except Exception as e:  # a task that failed on a worker, a lost scheduler
-        print(f"orbilon.experiments: failed: {type(e).__name__}: {e}; finished batches are "
-              "saved, the same command resumes", file=sys.stderr)
-        return 1
-    return 0
+        status, message = 1, (f"failed: {type(e).__name__}: {e}; finished batches are saved, "
+                              "the same command resumes")
+    finally:
+        if cluster is not None:
+            with _ctrl_c_ignored():
+                cluster.close()
+    if message:
+        _say(message)
+    return status
+
+
+def program():
+    """The command line as a program: Dask's and asyncio's own logs (a
+    connection closing, a future dropped at exit) would bury the one line
+    that tells how the run ended."""
+    logging.disable(logging.CRITICAL)
+    return main()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(program())

@@ -4,11 +4,14 @@ Dask workers run whatever their scheduler sends them, so the local cluster
 listens on the loopback interface only and serves no dashboard unless asked.
 """
 
+import contextlib
 import os
 import re
+import signal
+from multiprocessing import resource_tracker
 
 import dask
-from distributed import Client, LocalCluster
+from distributed import Client, LocalCluster, Nanny
 from distributed.security import Security
 
 import orbilon
@@ -20,6 +23,9 @@ CONNECT_TIMEOUT_S = 3
 WORKER_WAIT_S = 20
 
 _ADDRESS = re.compile(r"^(tcp|tls)://(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9_.-]+):([0-9]{1,5})$")
+# Dask reads a dashboard's address as HOST:PORT split at its one colon.
+_DASHBOARD = re.compile(r"^[A-Za-z0-9_.-]+:([0-9]{1,5})$")
+LOOPBACK_ANY_PORT = "127.0.0.1:0"
 
 
 class ClusterError(Exception):
@@ -33,6 +39,17 @@ def check_scheduler_address(address):
         raise ClusterError(
             f"malformed scheduler address {address!r}: expected tcp://HOST:PORT or tls://HOST:PORT")
     return match.group(1)
+
+
+def check_dashboard_address(address):
+    """Refuses anything but HOST:PORT (a name or an IPv4 address; port 0 takes
+    any free one)."""
+    match = _DASHBOARD.match(address or "")
+    if not match or int(match.group(1)) > 65535:
+        raise ClusterError(
+            f"malformed dashboard address {address!r}: expected HOST:PORT, a host name or IPv4 "
+            "address and a port from 0 (any free one) to 65535, e.g. 127.0.0.1:8787")
+    return address
 
 
 def _security(tls_ca_file, tls_cert, tls_key):
@@ -75,51 +92,100 @@ def check_worker_versions(client):
     return sorted(found)
 
 
+class _LoopbackNanny(Nanny):
+    """A nanny whose worker serves its HTTP pages (health, metrics) on the
+    loopback interface: given no address, a worker serves them on every
+    interface, IPv6 as well."""
+
+    def __init__(self, *args, **kwargs):
+        kwargs["dashboard_address"] = LOOPBACK_ANY_PORT
+        super().__init__(*args, **kwargs)
+
+
+@contextlib.contextmanager
+def _ctrl_c_held():
+    """Ctrl+C waits while the local cluster starts, and never reaches its
+    workers: a terminal sends it to the whole process group, and a worker
+    that took it would die printing a traceback while this process shuts the
+    cluster down in order. The workers inherit the signal mask of the thread
+    that starts them, and that thread this one's."""
+    if not hasattr(signal, "pthread_sigmask"):
+        yield
+        return
+    # Started later, multiprocessing's resource tracker would unblock Ctrl+C
+    # in the thread that starts the workers.
+    resource_tracker.ensure_running()
+    unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
+
+
+def _local_cluster(workers, dashboard):
+    # Every task goes to a worker at once (no queue at the scheduler):
+    # episodes are independent and small, and a worker then never waits for
+    # a round trip before its next batch.
+    settings = {"distributed.scheduler.worker-saturation": float("inf")}
+    try:
+        with dask.config.set(settings):
+            return LocalCluster(
+                n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
+                processes=True, host="127.0.0.1", worker_class=_LoopbackNanny,
+                dashboard_address=dashboard,
+                # Without a dashboard the scheduler still serves its small
+                # health page; keep it on loopback at a free port.
+                scheduler_kwargs=None if dashboard else {"dashboard_address": LOOPBACK_ANY_PORT},
+                silence_logs=50)
+    except (OSError, RuntimeError) as e:  # Dask wraps what stopped the start
+        where = f" with its dashboard at {dashboard}" if dashboard else ""
+        raise ClusterError(f"cannot start the local cluster{where}: {e.__cause__ or e}") from None
+
+
 class Cluster:
     """A Dask client on a local cluster (default) or on `scheduler`.
 
     The local cluster has one single-threaded worker process per core, all on
-    127.0.0.1. Use as a context manager; closing stops a cluster it started.
+    127.0.0.1; its workers ignore Ctrl+C, which stops this process, and
+    closing stops them. Use as a context manager; closing stops a cluster it
+    started.
     """
 
     def __init__(self, scheduler=None, workers=None, dashboard=None,
                  tls_ca_file=None, tls_cert=None, tls_key=None):
-        self.local = None
-        if scheduler:
-            protocol = check_scheduler_address(scheduler)
-            security = _security(tls_ca_file, tls_cert, tls_key) if protocol == "tls" else None
-            try:
-                self.client = Client(scheduler, timeout=CONNECT_TIMEOUT_S,
-                                     security=security, set_as_default=False)
-            except (OSError, TimeoutError) as e:
-                detail = "" if "Timed out" in str(e) else f" ({e})"
-                raise ClusterError(f"cannot reach the scheduler at {scheduler} "
-                                   f"within {CONNECT_TIMEOUT_S} s{detail}") from None
-            try:
-                self.client.wait_for_workers(1, timeout=WORKER_WAIT_S)
-            except (OSError, TimeoutError):
-                self.close()
-                raise ClusterError(f"the scheduler at {scheduler} has no workers") from None
-        else:
-            if workers is not None and workers < 1:
-                raise ClusterError("the number of workers must be at least 1")
-            # Every task goes to a worker at once (no queue at the scheduler):
-            # episodes are independent and small, and a worker then never
-            # waits for a round trip before its next batch.
-            with dask.config.set({"distributed.scheduler.worker-saturation": float("inf")}):
-                self.local = LocalCluster(
-                    n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
-                    processes=True, host="127.0.0.1", dashboard_address=dashboard,
-                    # Without a dashboard the scheduler still serves its small
-                    # health page; keep it on loopback at a free port.
-                    scheduler_kwargs=None if dashboard else {"dashboard_address": "127.0.0.1:0"},
-                    silence_logs=50)
-            self.client = Client(self.local, set_as_default=False)
+        self.local = self.client = None
         try:
+            if scheduler:
+                self._connect(scheduler, _security(tls_ca_file, tls_cert, tls_key)
+                              if check_scheduler_address(scheduler) == "tls" else None)
+            else:
+                if workers is not None and workers < 1:
+                    raise ClusterError("the number of workers must be at least 1")
+                if dashboard is not None:
+                    check_dashboard_address(dashboard)
+                with _ctrl_c_held():  # a Ctrl+C meanwhile comes once self.local is set
+                    self.local = _local_cluster(workers, dashboard)
+                self.client = Client(self.local, set_as_default=False)
             self.workers = check_worker_versions(self.client)
-        except Exception:
+        except BaseException:  # Ctrl+C as well: nothing started is left running
             self.close()
             raise
+
+    def _connect(self, scheduler, security):
+        try:
+            self.client = Client(scheduler, timeout=CONNECT_TIMEOUT_S,
+                                 security=security, set_as_default=False)
+        except (OSError, TimeoutError) as e:
+            detail = "" if "Timed out" in str(e) else f" ({e})"
+            raise ClusterError(f"cannot reach the scheduler at {scheduler} "
+                               f"within {CONNECT_TIMEOUT_S} s{detail}") from None
+        try:
+            self.client.wait_for_workers(1, timeout=WORKER_WAIT_S)
+        except (OSError, TimeoutError):
+            if self.client.status == "running":
+                raise ClusterError(f"the scheduler at {scheduler} has no workers") from None
+            raise ClusterError(f"lost the scheduler at {scheduler} while waiting for its "
+                               "workers") from None
 
     @property
     def address(self):
@@ -129,7 +195,8 @@ class Cluster:
         return max(1, len(self.client.scheduler_info()["workers"]))
 
     def close(self):
-        self.client.close()
+        if self.client is not None:
+            self.client.close()
         if self.local is not None:
             self.local.close()
 

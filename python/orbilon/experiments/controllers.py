@@ -13,20 +13,11 @@ import numpy as np
 
 import orbilon
 
-LINEAR, CTRNN = "linear", "ctrnn"
-KINDS = (LINEAR, CTRNN)
+from .defaults import CTRNN, DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS, START_GAIN, START_TAU
+
 INPUTS, OUTPUTS = orbilon.INPUT_COUNT, orbilon.OUTPUT_COUNT
 # A linear controller as one vector: the weights row by row, then the bias.
 PARAMETERS = OUTPUTS * INPUTS + OUTPUTS
-DEFAULT_NEURONS = 10
-# The search starts from a controller that ignores its inputs and holds every
-# output halfway, so each drive and the spring have room to move both ways:
-# a linear one through its biases, a network through zero output weights
-# (each output the logistic of 0). Its neurons start slow enough to carry a
-# memory over many steps (tau of 1 s is 50 world steps) and with unit gain.
-START_BIAS = 0.5
-START_TAU = 1.0
-START_GAIN = 1.0
 
 
 def controller_from_vector(vector):

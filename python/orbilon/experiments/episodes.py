@@ -10,18 +10,8 @@ from tqdm import tqdm
 import orbilon
 
 from .controllers import Architecture
+from .defaults import DEFAULT_BATCH, TASKS
 from .results import COLUMNS
-
-TASKS = ("explore", "forward")
-# Episodes per Dask task. A 1000-step episode takes about 1 ms here, a task's
-# round trip through Dask a few milliseconds, and on a machine whose every
-# core runs a worker the scheduler's and the client's share of each task is
-# taken from the workers. In bench/experiments_bench.py (1,024 episodes) the
-# overhead against a plain process fell from about +330 % at 1 episode per task
-# to +16 % at 32 and +10 % at 128, and the client's CPU time per run with two
-# workers from 0.27 s at 32 to 0.17 s at 128. batch_size_for() makes tasks
-# smaller when a run would give a worker fewer than four.
-DEFAULT_BATCH = 128
 
 
 def check_task(task):

@@ -9,7 +9,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file-only backend)
 import pandas as pd  # noqa: E402
 
-from .evolve import EPISODES_FILE, FITNESS_FILE  # noqa: E402
+from .evolution import EPISODES_FILE, FITNESS_FILE  # noqa: E402
 from .results import MARK  # noqa: E402
 
 UNITS = {"explore": "grid cells entered", "forward": "distance forward"}

@@ -3,7 +3,9 @@
 A table is a CSV file whose first line records the arguments that produced
 it. Each finished batch of episodes is appended in one write and synced, so a
 stop loses at most the batch in flight and at worst leaves a last line cut
-short; opening the table again drops that line and carries on.
+short; opening the table again drops that line and carries on. Nothing is
+written before the first batch: a run refused at its cluster leaves the
+folder as it was.
 """
 
 import io
@@ -28,6 +30,17 @@ def _describe_difference(mine, theirs):
     return ", ".join(changed) or "format"
 
 
+def _check_creatable(path):
+    """Refuses, before any work, a results file that could not be created."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while not os.path.exists(folder):
+        folder = os.path.dirname(folder)
+    if not os.path.isdir(folder):
+        raise ResultsError(f"cannot create results file {path}: {folder} is not a folder")
+    if not os.access(folder, os.W_OK | os.X_OK):
+        raise ResultsError(f"cannot create results file {path}: {folder} is not writable")
+
+
 class ResultsTable:
     """Episodes already done for one set of arguments, and the file they go to."""
 
@@ -35,11 +48,15 @@ class ResultsTable:
         self.path = os.fspath(path)
         self.arguments = arguments
         self._header = MARK + json.dumps(arguments, sort_keys=True, separators=(",", ":"))
+        # What the first write must do first: create the file, or cut off a
+        # line a stop left short (its length in bytes).
+        self._created, self._complete = True, None
         if os.path.exists(self.path):
             self._parts = [self._read_existing()]
         else:
+            _check_creatable(self.path)
             self._parts = [pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})]
-            self._create()
+            self._created = False
         self._episodes = set(self._parts[0]["episode"].tolist())
         # Rows written since `done` was last read; plain tuples, cheap to add.
         self._records = []
@@ -83,8 +100,7 @@ class ResultsTable:
         except (ValueError, pd.errors.ParserError) as e:
             raise ResultsError(f"{self.path} has a damaged line: {e}") from None
         if len(complete) != len(raw):
-            with open(self.path, "r+b") as f:
-                f.truncate(len(complete.encode("utf-8")))
+            self._complete = len(complete.encode("utf-8"))
         return done.drop_duplicates("episode", keep="first").reset_index(drop=True)
 
     @property
@@ -113,6 +129,13 @@ class ResultsTable:
         # repr of a float reads back to the same bits, so a resumed run
         # continues from exactly the numbers it stopped with.
         text = "".join(f"{e},{g},{t},{c},{s},{f!r}\n" for e, g, t, c, s, f in records)
+        if not self._created:
+            self._create()
+            self._created = True
+        if self._complete is not None:
+            with open(self.path, "r+b") as f:
+                f.truncate(self._complete)
+            self._complete = None
         with open(self.path, "a", encoding="utf-8") as f:
             f.write(text)
             f.flush()

@@ -1,7 +1,10 @@
 """Helpers of the experiments tests: serial reference runs, the command line,
 Dask processes started by hand."""
 
+import ipaddress
 import json
+import os
+import signal
 import subprocess
 import sys
 import time
@@ -37,6 +40,67 @@ def run_cli(*args, env=None, timeout=600):
     return done, time.monotonic() - started
 
 
+def cli_command(*args):
+    return [sys.executable, "-m", "orbilon.experiments", *map(str, args)]
+
+
+def start_cli(command):
+    """The command in a process group of its own, taking Ctrl+C as from a
+    terminal (a child of a background shell inherits it ignored)."""
+    return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            start_new_session=True,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+
+
+def press_ctrl_c(process):
+    """What a terminal does: SIGINT to every process of the foreground group."""
+    os.killpg(process.pid, signal.SIGINT)
+
+
+def wait_until(condition, what, process=None):
+    deadline = time.monotonic() + WAIT_S
+    while not condition():
+        if process is not None:
+            assert process.poll() is None, process.communicate()
+        assert time.monotonic() < deadline, what
+        time.sleep(0.05)
+
+
+def _socket_inodes(pid):
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:  # closed meanwhile
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    return inodes
+
+
+def _address(hexadecimal):
+    # /proc/net/tcp* write each 32-bit word of the address in host order.
+    raw = bytes.fromhex(hexadecimal)
+    host = b"".join(raw[i:i + 4][::-1] for i in range(0, len(raw), 4))
+    return str(ipaddress.ip_address(host))
+
+
+def listening_addresses(pids):
+    """(address, port) of every TCP socket listening in these processes, as
+    the kernel has them (IPv4 and IPv6)."""
+    inodes = set().union(*(_socket_inodes(p) for p in pids))
+    found = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                local, state, inode = fields[1], fields[3], fields[9]
+                if state == "0A" and inode in inodes:  # LISTEN
+                    host, port = local.split(":")
+                    found.add((_address(host), int(port, 16)))
+    return found
+
+
 class DaskProcesses:
     """dask-scheduler and dask-worker processes of one test; stopped by their ids."""
 
@@ -65,6 +129,10 @@ class DaskProcesses:
         # In their own folder: "-m" puts the working folder on the module path.
         self.processes.append(subprocess.Popen([sys.executable, "-m", *arguments], cwd=self.tmp_path,
                                                stdout=log, stderr=subprocess.STDOUT, env=env))
+
+    def log(self, index):
+        """What the index-th process started so far wrote."""
+        return (self.tmp_path / f"dask-{index}.log").read_text()
 
     def wait_for_workers(self, address, count, security=None):
         with Client(address, security=security, timeout=WAIT_S, set_as_default=False) as c:

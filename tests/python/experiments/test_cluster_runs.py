@@ -10,10 +10,10 @@ import pandas as pd
 import pytest
 
 import orbilon
-from orbilon.experiments import ResultsTable, controller_from_vector, grid, run_episodes
+from orbilon.experiments import Cluster, ResultsTable, controller_from_vector, grid, run_episodes
 from orbilon.experiments.__main__ import main, random_controllers
 
-from .support import ROOT, serial_returns
+from .support import ROOT, listening_addresses, serial_returns
 
 STEPS = 300
 
@@ -70,18 +70,24 @@ def test_grid_runs_linear_and_ctrnn_files_side_by_side(cluster, tmp_path, capsys
     assert "other arguments (differs in: controllers)" in capsys.readouterr().err
 
 
-def test_local_cluster_listens_on_loopback_only_and_serves_no_dashboard(cluster):
-    info = cluster.client.scheduler_info()
-    addresses = [cluster.address, *info["workers"]]
-    assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
-    assert len(info["workers"]) == 2
-    scheduler = cluster.local.scheduler
-    http = [s.getsockname()[0] for s in scheduler.http_server._sockets.values()]
-    assert http and set(http) == {"127.0.0.1"}
-    port = info["services"]["dashboard"]
-    with pytest.raises(urllib.error.HTTPError) as missing:
-        urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=30)
-    assert missing.value.code == 404
+@pytest.mark.parametrize("dashboard", [None, "127.0.0.1:0"])
+def test_a_local_cluster_listens_on_loopback_only(dashboard):
+    with Cluster(workers=2, dashboard=dashboard) as cluster:
+        info = cluster.client.scheduler_info()
+        assert len(info["workers"]) == 2
+        assert all(a.startswith("tcp://127.0.0.1:") for a in [cluster.address, *info["workers"]])
+        # As the system has them: this process holds the scheduler and the
+        # nannies, each worker its own connections and HTTP pages.
+        workers = list(cluster.client.run(os.getpid).values())
+        for pid in workers:
+            assert listening_addresses([pid]), "a worker that listens nowhere"
+        listening = listening_addresses([os.getpid(), *workers])
+        assert {host for host, _ in listening} == {"127.0.0.1"}, listening
+        if dashboard is None:
+            port = info["services"]["dashboard"]
+            with pytest.raises(urllib.error.HTTPError) as missing:
+                urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=30)
+            assert missing.value.code == 404
 
 
 class KillAWorkerAtFirstResult:

@@ -167,3 +167,46 @@ def test_a_tls_scheduler_runs_episodes_for_a_client_with_certificates_only(dask_
     with pytest.raises(ClusterError, match="cannot reach the scheduler"):
         Cluster(scheduler=address.replace("tls://", "tcp://"))
     assert time.monotonic() - started < 10
+
+
+def _contents(folder):
+    return {p.relative_to(folder): None if p.is_dir() else p.read_bytes()
+            for p in sorted(folder.rglob("*"))}
+
+
+SMALL_EVOLVE = ["evolve", "--population", "2", "--episodes", "1", "--steps", "50", "--no-progress"]
+
+
+def _stopped_run(cluster, out):
+    assert main(SMALL_EVOLVE + ["--out", str(out), "--generations", "1",
+                                "--scheduler", cluster.address]) == 0
+    with open(out / "episodes.csv", "a") as f:
+        f.write("9999,5,explo")  # a stop in the middle of a write
+
+
+@pytest.mark.parametrize("refusal", [["--scheduler", "tcp://127.0.0.1:{port}"], ["--workers", "0"]],
+                         ids=["unreachable scheduler", "no workers"])
+@pytest.mark.parametrize("before", ["no folder", "an empty folder", "a stopped run"])
+def test_a_run_refused_at_its_cluster_leaves_its_folder_as_it_was(refusal, before, cluster,
+                                                                  tmp_path, capsys):
+    out = tmp_path / "run"
+    if before == "an empty folder":
+        out.mkdir()
+    elif before == "a stopped run":
+        _stopped_run(cluster, out)
+    was = _contents(tmp_path)
+    refused = [a.format(port=_free_port()) for a in refusal]
+    assert main(SMALL_EVOLVE + ["--out", str(out), "--generations", "2", *refused]) == 2
+    assert len(capsys.readouterr().err.splitlines()) == 1
+    assert _contents(tmp_path) == was
+    # The corrected command is not taken for another run's.
+    assert main(SMALL_EVOLVE + ["--out", str(out), "--generations", "2",
+                                "--scheduler", cluster.address]) == 0, capsys.readouterr().err
+    assert len((out / "fitness.csv").read_text().splitlines()) == 3
+
+
+def test_a_grid_refused_at_its_cluster_writes_no_results_file(tmp_path, capsys):
+    results = tmp_path / "deep" / "r.csv"
+    assert main(["grid", "--results", str(results), "--random", "1", "--workers", "0"]) == 2
+    assert "at least 1" in capsys.readouterr().err
+    assert not (tmp_path / "deep").exists()

@@ -2,66 +2,39 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include <orbilon/scenario/Agent.h>
 #include "Interrupts.h"
+#include "Lockstep.h"
 
 namespace orbilon {
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Every world of a batch makes the same number of steps in a round and the
-// threads wait for each other at its end, where a Ctrl+C stops them all: a
-// round long enough to make that wait cheap and short enough not to delay
-// the stop.
-constexpr auto roundTarget = std::chrono::milliseconds(20);
-constexpr std::uint64_t maxRoundSteps = 1u << 20;
+// How far, in time, one thread may get ahead of the slowest: what a stop may
+// have to wait for, beside the time Python takes to notice the signal.
+constexpr auto slackTime = std::chrono::nanoseconds(std::chrono::milliseconds(20)).count();
+// A thread's turn: each world of its block several steps in a row (its data
+// stays in the caches), about this long.
+constexpr auto turnTime = std::chrono::nanoseconds(std::chrono::milliseconds(1)).count();
+constexpr std::uint64_t firstSlack = 16;
+// A short wait for a thread that is ahead.
+constexpr auto aheadPause = std::chrono::microseconds(200);
 
-std::uint64_t nextRoundSteps(std::uint64_t steps, Clock::duration took) {
-    if (took < roundTarget / 2) return std::min(steps * 2, maxRoundSteps);
-    if (took > roundTarget * 2) return std::max<std::uint64_t>(steps / 2, 1);
-    return steps;
+// The steps in a turn of about turnTime, from the last turn's `steps` that
+// took `took` nanoseconds, at most twice as many.
+std::uint64_t stepsPerTurn(std::uint64_t steps, std::int64_t took) {
+    const auto perStep = std::max<std::int64_t>(took / static_cast<std::int64_t>(steps), 1);
+    return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(turnTime / perStep), 1, 2 * steps);
 }
 
-// What the caller's thread tells the helpers at the start of each round.
-struct Rounds {
-    std::mutex lock;
-    std::condition_variable started;
-    std::condition_variable finished;
-    std::uint64_t round = 0;  // rounds started so far
-    std::uint64_t steps = 0;  // each world's steps in this round; 0 ends the helpers
-    std::size_t running = 0;  // helpers still in this round
-
-    void start(std::uint64_t roundSteps, std::size_t helpers) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            steps = roundSteps;
-            running = helpers;
-            ++round;
-        }
-        started.notify_all();
-    }
-    // The next round's steps, after round `seen`.
-    std::uint64_t await(std::uint64_t& seen) {
-        std::unique_lock<std::mutex> hold(lock);
-        started.wait(hold, [&] { return round != seen; });
-        seen = round;
-        return steps;
-    }
-    void arrive() {
-        std::lock_guard<std::mutex> hold(lock);
-        if (--running == 0) finished.notify_one();
-    }
-    void awaitHelpers() {
-        std::unique_lock<std::mutex> hold(lock);
-        finished.wait(hold, [&] { return running == 0; });
-    }
-};
+std::uint64_t slackFor(std::uint64_t steps, std::int64_t took) {
+    const auto perStep = std::max<std::int64_t>(took / static_cast<std::int64_t>(steps), 1);
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(slackTime / perStep), 1);
+}
 }  // namespace
 
 SceneBatch::SceneBatch(std::vector<std::unique_ptr<WorldHandle>> owned,
@@ -103,53 +76,50 @@ void SceneBatch::forEach(const std::function<void(std::size_t)>& work) {
     }
 }
 
-// Contiguous blocks of worlds as in forEach, stepped in rounds; the helpers
-// live for the whole call.
+// Contiguous blocks of worlds as in forEach; each thread takes turns of a few
+// steps of every world of its block, in loose lockstep with the others.
 void SceneBatch::step(std::uint64_t count) {
     const std::size_t n = worlds.size();
     const std::size_t parts = std::max<std::size_t>(std::min<std::size_t>(threadCount, n), 1);
     std::vector<std::exception_ptr> errors(parts);
-    auto block = [&](std::size_t part, std::uint64_t steps) {
+    Lockstep lockstep(parts, count);
+    lockstep.setSlack(firstSlack);
+    Interrupts interrupts;
+    auto block = [&](std::size_t part) {
         try {
-            for (std::size_t i = part * n / parts; i < (part + 1) * n / parts; ++i) {
-                World& world = worlds[i]->world();
-                for (std::uint64_t k = 0; k < steps; ++k) world.step();
+            std::uint64_t wanted = 1;
+            for (Lockstep::Turn t; (t = lockstep.next(part, wanted)).kind != Lockstep::done;) {
+                if (part == 0 && interrupts.requested()) lockstep.stop();
+                if (t.kind == Lockstep::wait) {
+                    std::this_thread::sleep_for(aheadPause);
+                    continue;
+                }
+                const Clock::time_point began = Clock::now();
+                for (std::size_t i = part * n / parts; i < (part + 1) * n / parts; ++i) {
+                    World& world = worlds[i]->world();
+                    for (std::uint64_t k = 0; k < t.steps; ++k) world.step();
+                }
+                lockstep.finished(part);
+                const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - began).count();
+                wanted = stepsPerTurn(t.steps, took);
+                if (part == 0) lockstep.setSlack(slackFor(t.steps, took));
             }
         } catch (...) {
             errors[part] = std::current_exception();
+            lockstep.fail();
         }
-    };
-    Rounds rounds;
-    auto helper = [&](std::size_t part) {
-        std::uint64_t seen = 0;
-        for (std::uint64_t steps; (steps = rounds.await(seen)) != 0; rounds.arrive()) block(part, steps);
     };
     std::vector<std::thread> helpers;
-    // The helpers end and are joined however this call ends.
-    struct Ending {
-        Rounds& rounds;
-        std::vector<std::thread>& helpers;
-        ~Ending() {
-            rounds.start(0, 0);
-            for (auto& t : helpers) t.join();
-        }
-    } ending{rounds, helpers};
-    helpers.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(helper, part);
-
-    Interrupts interrupts;
-    std::uint64_t done = 0;
-    std::uint64_t roundSteps = 1;
-    auto failed = [&] { return std::any_of(errors.begin(), errors.end(), [](auto& e) { return bool(e); }); };
-    while (done < count && !failed() && !interrupts.requested()) {
-        const std::uint64_t steps = std::min(roundSteps, count - done);
-        const Clock::time_point began = Clock::now();
-        rounds.start(steps, parts - 1);
-        block(0, steps);
-        rounds.awaitHelpers();
-        done += steps;
-        roundSteps = nextRoundSteps(roundSteps, Clock::now() - began);
+    try {
+        helpers.reserve(parts - 1);
+        for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(block, part);
+    } catch (...) {
+        lockstep.fail();
+        for (auto& t : helpers) t.join();
+        throw;
     }
+    block(0);
+    for (auto& t : helpers) t.join();
     for (auto& e : errors) {
         if (e) std::rethrow_exception(e);
     }

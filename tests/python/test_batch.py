@@ -5,13 +5,13 @@ import orbilon
 from conftest import assert_states_equal
 
 
-@pytest.mark.parametrize("threads", [1, 2])
+@pytest.mark.parametrize("threads", [1, 2, 3, 8])
 def test_batch_equals_single_scenes_seed_by_seed(threads):
     seeds = [1, 2, 3, 77, 1000]
     batch = orbilon.SceneBatch(seeds, threads=threads)
     assert len(batch) == 5 and batch.threads == threads
-    batch.step(700)
-    batch.step(300)
+    for n in (699, 0, 1, 300):
+        batch.step(n)
     for i, seed in enumerate(seeds):
         scene = orbilon.Scene(seed=seed)
         scene.step(1000)

@@ -38,6 +38,10 @@ std::string shapeOf(const py::array& a) {
 }
 
 [[noreturn]] void fail(const std::string& message) { throw py::value_error(message); }
+
+std::string typeName(py::handle value) {
+    return std::string(py::str(py::type::of(value).attr("__name__")));
+}
 }  // namespace
 
 namespace {
@@ -111,7 +115,13 @@ void unitValues(py::handle value, std::size_t count, const char* what, float* ou
 }
 
 std::string path(py::handle value) {
-    return py::str(py::module_::import("os").attr("fspath")(value)).cast<std::string>();
+    // The bytes the system takes, as open() makes them.
+    const bool pathLike = py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) ||
+                          py::hasattr(value, "__fspath__");
+    if (!pathLike) fail("path must be a str, bytes or os.PathLike, got " + typeName(value));
+    const auto name = py::module_::import("os").attr("fsencode")(value).cast<std::string>();
+    if (name.find('\0') != std::string::npos) fail("path must not hold a null character");
+    return name;
 }
 
 bool isWhole(py::handle value) {
@@ -121,9 +131,6 @@ bool isWhole(py::handle value) {
 }
 
 namespace {
-std::string typeName(py::handle value) {
-    return std::string(py::str(py::type::of(value).attr("__name__")));
-}
 
 // A whole number as a Python int, or `expected` + the type it has.
 py::int_ whole(py::handle value, const std::string& expected) {

@@ -46,7 +46,8 @@ double finite(pybind11::handle value, const char* what);
 double positive(pybind11::handle value, const char* what);
 double nonNegative(pybind11::handle value, const char* what);
 
-// A str or os.PathLike as a file name.
+// A str, bytes or os.PathLike as the file name the system takes, as open()
+// makes it; anything else, or a name with a null character, is a ValueError.
 std::string path(pybind11::handle value);
 // An OSError as Python's own files raise (FileNotFoundError and the like,
 // with the reason and the file name) unless `path` can be opened for writing;

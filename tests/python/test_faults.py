@@ -295,6 +295,14 @@ REFUSALS = [
      "this one holds Scene/World objects, which keep their own controllers"),
     ("picture scale a bool", lambda: SCENE.render(True), ValueError,
      "scale must be a number of pixels per world unit, got bool"),
+    ("picture path a number", lambda: SCENE.save_png(3), ValueError,
+     "path must be a str, bytes or os.PathLike, got int"),
+    ("picture path with a null character", lambda: SCENE.save_svg("scene\0.svg"), ValueError,
+     "path must not hold a null character"),
+    ("scene file path None", lambda: orbilon.World.load(None), ValueError,
+     "path must be a str, bytes or os.PathLike, got NoneType"),
+    ("controller file path a number", lambda: orbilon.load_controller(7), ValueError,
+     "path must be a str, bytes or os.PathLike, got int"),
 ]
 
 
@@ -326,6 +334,12 @@ def test_a_picture_that_cannot_be_written_is_an_os_error_with_its_reason(tmp_pat
     with pytest.raises(error) as raised:
         getattr(SCENE, "save_" + kind)(path)
     assert reason in str(raised.value) and str(path) in str(raised.value)
+
+
+@pytest.mark.parametrize("name", [b"scene.png", "sc\udcffene.png"], ids=["bytes", "undecodable"])
+def test_a_picture_goes_to_the_file_open_would_write(tmp_path, name):
+    SCENE.save_png(os.path.join(os.fsencode(tmp_path) if isinstance(name, bytes) else tmp_path, name))
+    assert os.listdir(os.fsencode(tmp_path)) == [os.fsencode(name)]
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root may write anywhere")

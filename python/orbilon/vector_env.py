@@ -24,7 +24,9 @@ class VectorEnv(_orbilon._VectorEnvCore):
     randomize_start), each a sub-environment, stepped together in C++ on
     `threads` threads (None: one per core) with the interpreter lock
     released. Sub-environment i gives the same observations, rewards and
-    flags as an Env seeded as it is, whatever the number of threads.
+    flags as an Env seeded as it is, whatever the number of threads. task is
+    "forward" or "explore" (a reward function would call Python for every
+    sub-environment; use Env for one).
 
     reset(seed=None, options=None) -> (observations, infos) starts every
     sub-environment afresh. seed: an integer of 0 or more (sub-environment i
@@ -48,10 +50,11 @@ class VectorEnv(_orbilon._VectorEnvCore):
     the sub-environment's own generator, as Env.reset() without a seed.
 
     render() with render_mode "rgb_array": a tuple of n RGB uint8 pictures
-    (400, 600, 3), as World.render() draws them; None without a render mode.
+    (400, 600, 3), each what Env.render() gives; None without a render mode.
     state(i) is Env.state() of sub-environment i; elapsed_steps the steps of
-    each current episode. threads can be changed between calls. close()
-    stops the helper threads; the environment takes no more calls.
+    each current episode. threads can be changed between calls. A call from
+    another Python thread while one runs raises ValueError. close() stops the
+    helper threads; the environment takes no more calls.
 
     np_random and np_random_seed are Gymnasium's, as Env's: reset(seed=s)
     with an integer s makes np_random numpy.random.default_rng(s) and

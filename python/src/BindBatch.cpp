@@ -27,9 +27,43 @@ struct PythonBatch : SceneBatch {
     std::vector<py::object> kept;
     // Why act() is refused ("" for a batch made for actions).
     std::string notForActions;
+    // Stepping with the interpreter lock released: any call meanwhile comes
+    // from another thread.
+    bool busy = false;
 };
 
 [[noreturn]] void reject(const std::string& what) { throw py::value_error(what); }
+
+void requireIdle(const PythonBatch& b) {
+    if (b.busy)
+        reject("this SceneBatch is being stepped by another thread; wait for its call to return");
+}
+
+// The batch and the Scene/World objects it holds, kept from other threads
+// while it steps them without the interpreter lock; made and ended with the
+// lock held.
+class Lending {
+public:
+    explicit Lending(PythonBatch& batch) : b(batch) {
+        requireIdle(b);
+        for (const py::object& kept : b.kept) {
+            if (kept.cast<WorldHandle&>().lent())
+                reject("a scene of this batch is being stepped by another SceneBatch on another "
+                       "thread; wait for its call to return");
+        }
+        b.busy = true;
+        for (const py::object& kept : b.kept) kept.cast<WorldHandle&>().lend(true);
+    }
+    ~Lending() {
+        for (const py::object& kept : b.kept) kept.cast<WorldHandle&>().lend(false);
+        b.busy = false;
+    }
+    Lending(const Lending&) = delete;
+    Lending& operator=(const Lending&) = delete;
+
+private:
+    PythonBatch& b;
+};
 
 constexpr std::uint64_t maxThreads = 1024;
 
@@ -138,11 +172,15 @@ number of threads.)doc")
         .def("__len__", &SceneBatch::size)
         .def_property(
             "threads", &SceneBatch::threads,
-            [](SceneBatch& b, py::handle t) { b.setThreads(threadsFrom(t)); })
+            [](PythonBatch& b, py::handle t) {
+                requireIdle(b);
+                b.setThreads(threadsFrom(t));
+            })
         .def(
             "step",
-            [](SceneBatch& b, py::handle n) {
+            [](PythonBatch& b, py::handle n) {
                 const std::uint64_t count = checks::count(n, "n");
+                Lending lending(b);
                 py::gil_scoped_release released;
                 b.step(count);
             },
@@ -166,6 +204,7 @@ number of threads.)doc")
                     rows[i] = static_cast<float>(data[i]);
                 }
                 {
+                    Lending lending(b);
                     py::gil_scoped_release released;
                     b.act(rows.data());
                 }
@@ -180,7 +219,8 @@ number of threads.)doc")
             "made with controller=\"actions\".")
         .def(
             "observations",
-            [](SceneBatch& b) {
+            [](PythonBatch& b) {
+                requireIdle(b);
                 py::array_t<float> obs({static_cast<py::ssize_t>(b.size()),
                                         static_cast<py::ssize_t>(Agent::inputCount)});
                 b.observations(obs.mutable_data());
@@ -189,7 +229,8 @@ number of threads.)doc")
             "The inputs each scene's agent saw in its last step, (n, 35) float32.")
         .def(
             "state",
-            [](SceneBatch& b, py::handle index) {
+            [](PythonBatch& b, py::handle index) {
+                requireIdle(b);
                 const std::size_t i = checks::index(index, "scene", b.size(),
                                                     "the batch has " + std::to_string(b.size()) + " scene(s)");
                 return stateOf(b.world(i).world(), b.world(i).agentList());

@@ -63,6 +63,7 @@ void bindPictures(py::module_& m) {
         .def(
             "render",
             [](WorldHandle& h, py::handle scale) {
+                h.requireAtHand();
                 const CairoPicture picture = pictureOf(h, scale);
                 const std::vector<std::uint8_t> rgb = picture.renderRgb(h.world());
                 py::array_t<std::uint8_t> result({static_cast<py::ssize_t>(picture.height()),
@@ -77,6 +78,7 @@ void bindPictures(py::module_& m) {
         .def(
             "save_png",
             [](WorldHandle& h, py::handle path, py::handle scale) {
+                h.requireAtHand();
                 const CairoPicture picture = pictureOf(h, scale);
                 const std::string file = checks::path(path);
                 saving(file, [&] { picture.savePng(h.world(), file); });
@@ -86,6 +88,7 @@ void bindPictures(py::module_& m) {
         .def(
             "save_svg",
             [](WorldHandle& h, py::handle path, py::handle scale) {
+                h.requireAtHand();
                 const CairoPicture picture = pictureOf(h, scale);
                 const std::string file = checks::path(path);
                 saving(file, [&] { picture.saveSvg(h.world(), file); });

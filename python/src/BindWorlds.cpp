@@ -120,6 +120,7 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "add_disc",
             [](WorldHandle& h, py::handle radius, py::handle x, py::handle y) {
+                h.requireAtHand();
                 return h.addDisc(checks::positive(radius, "radius"), checks::finite(x, "x"),
                                  checks::finite(y, "y"));
             },
@@ -129,6 +130,7 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "add_capsule",
             [](WorldHandle& h, py::handle halfLength, py::handle radius, py::handle x,
                py::handle y, py::handle angle) {
+                h.requireAtHand();
                 return h.addCapsule(checks::nonNegative(halfLength, "half_length"),
                                     checks::positive(radius, "radius"), checks::finite(x, "x"),
                                     checks::finite(y, "y"), checks::finite(angle, "angle"));
@@ -139,6 +141,7 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "add_agent",
             [](WorldHandle& h, py::handle x, py::handle y, py::handle angle, py::handle controller,
                py::handle seed, py::handle lesion, py::handle clamp) {
+                h.requireAtHand();
                 const double px = checks::finite(x, "x");
                 const double py_ = checks::finite(y, "y");
                 const double a = checks::finite(angle, "angle");
@@ -153,15 +156,17 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "own lesion.")
         .def(
             "step",
-            [](WorldHandle& h, py::handle n) { h.step(checks::count(n, "n")); }, py::arg("n") = 1,
+            [](WorldHandle& h, py::handle n) { h.requireAtHand(); h.step(checks::count(n, "n")); }, py::arg("n") = 1,
             "Advances n steps of 0.02 s. If a Python controller raises in step k, the world "
-            "is left as after step k - 1 and the exception propagates.")
+            "is left as after step k - 1 and the exception propagates. Ctrl+C stops it after "
+            "a whole step within about 0.05 s and raises KeyboardInterrupt.")
         .def(
-            "state", [](WorldHandle& h) { return stateOf(h.world(), h.agentList()); },
+            "state", [](WorldHandle& h) { h.requireAtHand(); return stateOf(h.world(), h.agentList()); },
             "The state as a dict of NumPy arrays.")
         .def(
             "snapshot",
             [](WorldHandle& h) {
+                h.requireAtHand();
                 auto s = std::make_unique<Snapshot>();
                 h.save(s->state);
                 return s;
@@ -170,18 +175,19 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "controllers' generators, outputs and neurons' states, a grab, counter and time). "
             "Not the lesions, and a Python controller's own state is yours to keep.")
         .def(
-            "restore", [](WorldHandle& h, py::handle s) { h.restore(snapshotFrom(s).state); },
+            "restore", [](WorldHandle& h, py::handle s) { h.requireAtHand(); h.restore(snapshotFrom(s).state); },
             py::arg("snapshot"),
             "Puts back a snapshot of this world or of one built the same way.")
         .def(
             "observation",
-            [](WorldHandle& h, py::handle agent) { return observationOf(h, agentIndex(h, agent)); },
+            [](WorldHandle& h, py::handle agent) { h.requireAtHand(); return observationOf(h, agentIndex(h, agent)); },
             py::arg("agent") = 0,
             "The 35 inputs agent `agent`'s controller received in the last step, its lesion's "
             "held at 0 (float32).")
         .def(
             "set_lesion",
             [](WorldHandle& h, py::handle lesion, py::handle clamp, py::handle agent) {
+                h.requireAtHand();
                 const std::size_t index = agentIndex(h, agent);
                 h.setLesion(index, lesions::lesionFrom(lesion, clamp));
             },
@@ -194,19 +200,21 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
             "clamp on a controller without neurons) raises ValueError and keeps the old one.")
         .def(
             "lesion", [](WorldHandle& h, py::handle agent) {
+                h.requireAtHand();
                 return lesions::describe(h.agent(agentIndex(h, agent)).decisionMaker().lesion());
             },
             py::arg("agent") = 0,
             "Agent `agent`'s lesion: {\"inputs\": tuple of inputs held at 0, \"clamp\": "
             "{neuron: firing}}.")
         .def(
-            "neurons", [](WorldHandle& h, py::handle agent) { return neuronsOf(h, agentIndex(h, agent)); },
+            "neurons", [](WorldHandle& h, py::handle agent) { h.requireAtHand(); return neuronsOf(h, agentIndex(h, agent)); },
             py::arg("agent") = 0,
              "Agent `agent`'s neurons now, {\"state\": float64 (N,), \"firing\": float64 (N,)}, "
              "or None for a controller without neurons.")
         .def(
             "grab",
             [](WorldHandle& h, py::handle x, py::handle y) {
+                h.requireAtHand();
                 return h.world().grabAt(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
             },
             py::arg("x"), py::arg("y"),
@@ -216,20 +224,23 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def(
             "move_grab",
             [](WorldHandle& h, py::handle x, py::handle y) {
+                h.requireAtHand();
                 h.world().moveGrabTarget(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
             },
             py::arg("x"), py::arg("y"), "Moves the grab's target to (x, y).")
         .def(
             "move_pointer",
             [](WorldHandle& h, py::handle x, py::handle y) {
+                h.requireAtHand();
                 h.world().moveGrabTarget(grabCoordinate(x, "x"), grabCoordinate(y, "y"));
             },
             py::arg("x"), py::arg("y"), "The same as move_grab (its earlier name).")
         .def(
-            "release", [](WorldHandle& h) { h.world().releaseGrab(); }, "Lets go of the held body.")
+            "release", [](WorldHandle& h) { h.requireAtHand(); h.world().releaseGrab(); }, "Lets go of the held body.")
         .def_property_readonly(
             "grabbed_point",
             [](const WorldHandle& h) -> py::object {
+                h.requireAtHand();
                 const auto point = h.world().grabbedPoint();
                 if (!point) return py::none();
                 return py::make_tuple(point->x, point->y);
@@ -239,12 +250,12 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
         .def_property_readonly("height", &WorldHandle::height)
         .def_property_readonly("agent_count", &WorldHandle::agentCount)
         .def_property_readonly(
-            "body_names", [](WorldHandle& h) { return stateRowNames(h.world()); },
+            "body_names", [](WorldHandle& h) { h.requireAtHand(); return stateRowNames(h.world()); },
                                "Names of the rows of state(), in order.")
         .def_property_readonly("step_count",
-                               [](const WorldHandle& h) { return h.world().stepCount(); })
-        .def_property_readonly("time", [](const WorldHandle& h) { return h.world().time(); })
-        .def_property_readonly("time_step", [](WorldHandle& h) { return h.world().timeStep(); });
+                               [](const WorldHandle& h) { h.requireAtHand(); return h.world().stepCount(); })
+        .def_property_readonly("time", [](const WorldHandle& h) { h.requireAtHand(); return h.world().time(); })
+        .def_property_readonly("time_step", [](WorldHandle& h) { h.requireAtHand(); return h.world().timeStep(); });
 
     py::class_<SceneHandle, WorldHandle>(m, "Scene", R"doc(
 The program's scene: a 6 x 4 box, the agent, six free discs and a capsule.

@@ -142,6 +142,12 @@ bool WorldHandle::callsPython() const {
     return false;
 }
 
+void WorldHandle::requireAtHand() const {
+    if (lentOut)
+        throw py::value_error("this world is being stepped by a SceneBatch on another thread; "
+                              "wait for its call to return");
+}
+
 void WorldHandle::restore(const StateBuffer& in) {
     if (!simulation->restoreState(in))
         throw py::value_error(

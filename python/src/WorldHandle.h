@@ -56,6 +56,14 @@ public:
 
     const std::vector<Agent*>& agentList() const { return agents; }
 
+    // A SceneBatch stepping this world with the interpreter lock released
+    // lends it for that time; a call from Python meanwhile can only come from
+    // another thread, and requireAtHand() refuses it (ValueError). Both
+    // with the interpreter lock held.
+    bool lent() const { return lentOut; }
+    void lend(bool out) { lentOut = out; }
+    void requireAtHand() const;
+
 protected:
     void adopt(std::unique_ptr<Body> body);
     void findAgents();
@@ -68,6 +76,7 @@ private:
     double boxHeight;
     std::vector<Agent*> agents;
     StateBuffer beforeStep;
+    bool lentOut = false;
 };
 
 // The controller an argument asks for: None gives the random walk with

@@ -398,3 +398,82 @@ def same(a, b):
                          ids=[c[0] for c in NUMPY_INTEGERS])
 def test_numpy_integers_count_as_ints(numpy_call, int_call):
     same(numpy_call(), int_call())
+
+
+# ---- a batch stepping without the interpreter lock, and other threads ----
+
+# Another thread tries each call while the main thread's batch steps its
+# scenes, then ends the batch's call with SIGINT.
+WHILE_STEPPING = """
+import os, signal, sys, threading, time
+sys.path.insert(0, {tests!r})
+import numpy as np
+import orbilon
+
+scenes = [orbilon.Scene(seed=s) for s in (1, 2, 3)]
+batch = orbilon.SceneBatch(scenes[:2], threads=2)
+other = orbilon.SceneBatch(scenes[1:])
+CALLS = {{
+    "Scene.step": lambda: scenes[0].step(1),
+    "Scene.state": lambda: scenes[1].state(),
+    "Scene.restore": lambda: scenes[0].restore(scenes[2].snapshot()),
+    "Scene.add_disc": lambda: scenes[0].add_disc(0.1, 0.5, 0.5),
+    "Scene.grab": lambda: scenes[0].grab(1.0, 1.0),
+    "Scene.render": lambda: scenes[1].render(),
+    "Scene.step_count": lambda: scenes[0].step_count,
+    "SceneBatch.step": lambda: batch.step(1),
+    "SceneBatch.state": lambda: batch.state(0),
+    "SceneBatch.threads": lambda: setattr(batch, "threads", 1),
+    "another SceneBatch with one of its scenes": lambda: other.step(1),
+}}
+outcomes = {{}}
+
+def meanwhile():
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                scenes[0].step_count
+            except ValueError:
+                break
+            time.sleep(0.001)
+        for name, call in CALLS.items():
+            try:
+                call()
+                outcomes[name] = "went through"
+            except ValueError as e:
+                outcomes[name] = str(e)
+        outcomes["the third scene"] = scenes[2].step(5) or scenes[2].step_count
+    finally:
+        os.kill(os.getpid(), signal.SIGINT)
+
+threading.Thread(target=meanwhile).start()
+try:
+    batch.step(10**12)
+except KeyboardInterrupt:
+    pass
+steps = int(batch.state(0)["step"])
+fresh = orbilon.Scene(seed=1)
+fresh.step(steps)
+same = np.array_equal(fresh.state()["position"], scenes[0].state()["position"])
+other.step(1)
+for name, outcome in outcomes.items():
+    print(name, "=", outcome)
+print("afterwards", steps > 0 and same and scenes[2].step_count == 6)
+"""
+
+
+def test_other_threads_are_refused_the_scenes_a_batch_is_stepping():
+    script = WHILE_STEPPING.format(tests=os.path.dirname(os.path.abspath(__file__)))
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    outcomes = dict(line.split(" = ", 1) for line in run.stdout.splitlines() if " = " in line)
+    for name in ("Scene.step", "Scene.state", "Scene.restore", "Scene.add_disc", "Scene.grab",
+                 "Scene.render", "Scene.step_count"):
+        assert outcomes[name].startswith("this world is being stepped by a SceneBatch on another thread"), name
+    for name in ("SceneBatch.step", "SceneBatch.state", "SceneBatch.threads"):
+        assert outcomes[name].startswith("this SceneBatch is being stepped by another thread"), name
+    assert outcomes["another SceneBatch with one of its scenes"].startswith(
+        "a scene of this batch is being stepped by another SceneBatch")
+    assert outcomes["the third scene"] == "5"
+    assert "afterwards True" in run.stdout

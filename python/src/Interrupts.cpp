@@ -35,7 +35,17 @@ void Interrupts::slowPoll(bool raise) {
 }
 
 void Interrupts::checkSignals() {
+    if (!mainThread) return;
     py::gil_scoped_acquire gil;
+    // Only Python's main thread runs signal handlers: elsewhere the lock is
+    // not worth taking again.
+    if (!threadKnown) {
+        auto threading = py::module_::import("threading");
+        const py::object mainIdent = threading.attr("main_thread")().attr("ident");
+        mainThread = mainIdent.equal(threading.attr("get_ident")());
+        threadKnown = true;
+        if (!mainThread) return;
+    }
     if (PyErr_CheckSignals() != 0) {
         error = std::make_unique<py::error_already_set>();
         pending = true;

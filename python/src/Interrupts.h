@@ -38,7 +38,8 @@ namespace orbilon {
 // and keeps the exception; it then tells the other threads to stop at their
 // next whole step, joins them, and calls raiseIfRequested() with the lock
 // released or held. A thread other than Python's main thread never sees a
-// signal: there poll() and requested() do nothing.
+// signal: there poll() and requested() take the lock once, to find that
+// out, and then never again.
 class Interrupts {
 public:
     static constexpr std::chrono::milliseconds interval{50};
@@ -71,6 +72,8 @@ private:
     Clock::time_point lastClock;
     Clock::time_point lastCheck;
     bool pending = false;
+    bool threadKnown = false;
+    bool mainThread = true;
     // The raised exception, kept for raiseIfRequested().
     std::unique_ptr<pybind11::error_already_set> error;
 };

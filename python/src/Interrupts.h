@@ -36,7 +36,8 @@ namespace orbilon {
 // poll (Python handles signals on its main thread only). It calls
 // requested() instead of poll(), which answers true once a handler raised
 // and keeps the exception; it then tells the other threads to stop at their
-// next whole step, joins them, and calls raiseIfRequested() with the lock
+// next whole step (SceneBatch::step keeps them at the same step with a
+// Lockstep), joins them, and calls raiseIfRequested() with the lock
 // released or held. A thread other than Python's main thread never sees a
 // signal: there poll() and requested() take the lock once, to find that
 // out, and then never again.

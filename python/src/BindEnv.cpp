@@ -28,15 +28,6 @@ constexpr int pictureWidth = 600;
 constexpr int pictureHeight = 400;
 constexpr float pictureScale = 100.0f;
 
-// A Python or NumPy integer (not a bool) as a Python int, or null.
-py::object integerOf(py::handle value) {
-    if (py::isinstance<py::bool_>(value) ||
-        py::isinstance(value, py::module_::import("numpy").attr("bool_")) ||
-        !PyIndex_Check(value.ptr()))
-        return py::object();
-    return py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-}
-
 // The episode behind orbilon.Env, which adds the spaces in Python.
 class EnvCore {
 public:
@@ -167,7 +158,7 @@ private:
     }
 
     static std::uint64_t stepLimitFrom(py::handle n) {
-        const py::object value = integerOf(n);
+        const py::object value = checks::wholeOrNull(n);
         if (!value || value < py::int_(1) || value > py::int_(UINT64_MAX))
             throw py::value_error("max_episode_steps must be an int of 1 or more, got " +
                                   std::string(py::repr(n)));
@@ -176,7 +167,7 @@ private:
 
     // The generator's own seed; orbilon.Env reduces larger ones first.
     static std::uint64_t seedFrom64(py::handle seed) {
-        const py::object value = integerOf(seed);
+        const py::object value = checks::wholeOrNull(seed);
         if (!value || value < py::int_(0) || value > py::int_(UINT64_MAX))
             throw py::value_error("seed must be None or an int in [0, 2**64 - 1], got " +
                                   std::string(py::repr(seed)));

@@ -31,21 +31,9 @@ constexpr unsigned maxThreads = 1024;
 
 std::string reprOf(py::handle value) { return py::repr(value); }
 
-// A Python or NumPy integer (not a bool) as a Python int, or null.
-py::object integerOf(py::handle value) {
-    if (py::isinstance<py::bool_>(value) ||
-        py::isinstance(value, py::module_::import("numpy").attr("bool_")) ||
-        (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() > 0) ||
-        !PyIndex_Check(value.ptr()))
-        return py::object();
-    auto n = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-    if (!n) PyErr_Clear();
-    return n;
-}
-
 std::uint64_t countFrom(py::handle value, const char* what, std::uint64_t least,
                         std::uint64_t most) {
-    py::object n = integerOf(value);
+    py::object n = checks::wholeOrNull(value);
     if (!n || n < py::int_(least) || n > py::int_(most))
         reject(std::string(what) + " must be an int from " + std::to_string(least) + " to " +
                std::to_string(most) + ", got " + reprOf(value));
@@ -164,7 +152,7 @@ public:
     py::dict state(py::handle index) {
         refuseUnlessFree();
         if (!episodes.hasStarted()) reject("call reset() before state()");
-        py::object i = integerOf(index);
+        py::object i = checks::wholeOrNull(index);
         if (!i || i < py::int_(0) || i >= py::int_(size()))
             throw py::index_error("index must be an int from 0 to " + std::to_string(size() - 1) +
                                   ", got " + reprOf(index));
@@ -217,7 +205,7 @@ private:
             std::fill(seeded.begin(), seeded.end(), 0);
             return;
         }
-        if (py::object first = integerOf(seed)) {
+        if (py::object first = checks::wholeOrNull(seed)) {
             // (seed + i) % 2**64, as Env takes seed + i.
             const std::uint64_t low = seedOf(first, seed);
             for (std::size_t i = 0; i < n; ++i) {
@@ -236,7 +224,7 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             py::object item = items[i];
             seeded[i] = !item.is_none();
-            if (seeded[i]) seeds[i] = seedOf(integerOf(item), item);
+            if (seeded[i]) seeds[i] = seedOf(checks::wholeOrNull(item), item);
         }
     }
 

@@ -130,6 +130,11 @@ bool isWhole(py::handle value) {
     return py::isinstance(value, py::module_::import("numpy").attr("integer"));
 }
 
+py::object wholeOrNull(py::handle value) {
+    if (!isWhole(value)) return py::object();
+    return py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+}
+
 namespace {
 
 // A whole number as a Python int, or `expected` + the type it has.

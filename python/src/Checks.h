@@ -41,6 +41,8 @@ std::uint64_t count(pybind11::handle value, const char* what, std::uint64_t low 
 std::size_t index(pybind11::handle value, const char* what, std::size_t size, const std::string& range);
 // True for an int or a NumPy integer, never a bool.
 bool isWhole(pybind11::handle value);
+// The value as a Python int when isWhole, else a null object.
+pybind11::object wholeOrNull(pybind11::handle value);
 
 double finite(pybind11::handle value, const char* what);
 double positive(pybind11::handle value, const char* what);

@@ -9,6 +9,7 @@ import logging
 import os
 import signal
 import sys
+import threading
 from contextlib import contextmanager
 
 # Only what the help shows: Dask, pandas, NumPy and the simulator load once
@@ -18,6 +19,8 @@ from .defaults import (DEFAULT_BATCH, DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS
 
 REFUSED = 2
 STOPPED = 130
+# Past the end of the hook that takes a dropped Ctrl+C again.
+RETAKE_S = 0.05
 
 EVOLVE_DESCRIPTION = f"""\
 Evolves a controller with an evolution strategy (mirrored Gaussian
@@ -291,6 +294,9 @@ def main(argv=None):
     except (ValueError, ResultsError, ClusterError, OSError) as e:
         _say(e)
         return REFUSED
+    except KeyboardInterrupt:
+        _say("stopped before any work")
+        return STOPPED
 
     import json
     cluster, status, message = None, 0, None
@@ -300,6 +306,8 @@ def main(argv=None):
     except ClusterError as e:  # unreachable, no workers, foreign workers
         status, message = REFUSED, str(e)
     except KeyboardInterrupt:
+        if _ctrl_c is not None:
+            _ctrl_c.taken = True
         status, message = STOPPED, ("stopped; finished batches are saved, the same command "
                                     "resumes")
     except Exception as e:  # a task that failed on a worker, a lost scheduler
@@ -314,11 +322,50 @@ def main(argv=None):
     return status
 
 
+class _CtrlC:
+    """Ctrl+C in the program. Its KeyboardInterrupt may land in a finalizer
+    (a Dask future's __del__, a garbage collector's callback), where Python
+    prints and drops it and the run would go on: it is raised again where
+    the run can stop. After it, what finalizers of objects it left half-built
+    report is dropped as well."""
+
+    def __init__(self):
+        self.pressed = self.taken = False
+        self.hook = sys.unraisablehook
+
+    def on_signal(self, signum, frame):
+        self.pressed = True
+        raise KeyboardInterrupt
+
+    def on_unraisable(self, unraisable):
+        if not self.pressed:
+            self.hook(unraisable)
+        elif isinstance(unraisable.exc_value, KeyboardInterrupt) and not self.taken:
+            # A little later, from another thread: sent at once, it would
+            # land in this hook and be dropped again.
+            again = threading.Timer(RETAKE_S, self._again)
+            again.daemon = True
+            again.start()
+
+    def _again(self):
+        if not self.taken:
+            os.kill(os.getpid(), signal.SIGINT)
+
+
+_ctrl_c = None  # the program's, once program() runs
+
+
 def program():
     """The command line as a program: Dask's and asyncio's own logs (a
     connection closing, a future dropped at exit) would bury the one line
     that tells how the run ended."""
+    global _ctrl_c
     logging.disable(logging.CRITICAL)
+    # Started with Ctrl+C ignored (from a background shell), it stays so.
+    if signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+        _ctrl_c = _CtrlC()
+        signal.signal(signal.SIGINT, _ctrl_c.on_signal)
+        sys.unraisablehook = _ctrl_c.on_unraisable
     return main()
 
 

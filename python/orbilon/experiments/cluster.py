@@ -8,6 +8,7 @@ import contextlib
 import os
 import re
 import signal
+import time
 from multiprocessing import resource_tracker
 
 import dask
@@ -90,6 +91,21 @@ def check_worker_versions(client):
                            for w, v in sorted(foreign.items()))
         raise ClusterError(f"workers with another Orbilon than {expected}: {listed}")
     return sorted(found)
+
+
+def _wait_for_a_worker(client, seconds):
+    """Whether the scheduler shows a running worker within `seconds`. Unlike
+    Dask's own wait, each question has a time-out too: a scheduler that
+    stops answering (its machine frozen or cut off) raises TimeoutError."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = max(deadline - time.monotonic(), 0.0)
+        info = client.sync(client.scheduler.identity, callback_timeout=left + CONNECT_TIMEOUT_S)
+        if any(w.get("status") == "running" for w in info["workers"].values()):
+            return True
+        if left == 0.0:
+            return False
+        time.sleep(min(0.1, left))
 
 
 class _LoopbackNanny(Nanny):
@@ -180,12 +196,14 @@ class Cluster:
             raise ClusterError(f"cannot reach the scheduler at {scheduler} "
                                f"within {CONNECT_TIMEOUT_S} s{detail}") from None
         try:
-            self.client.wait_for_workers(1, timeout=WORKER_WAIT_S)
-        except (OSError, TimeoutError):
-            if self.client.status == "running":
-                raise ClusterError(f"the scheduler at {scheduler} has no workers") from None
+            found = _wait_for_a_worker(self.client, WORKER_WAIT_S)
+        except TimeoutError:
+            raise ClusterError(f"the scheduler at {scheduler} stopped answering") from None
+        except OSError:
             raise ClusterError(f"lost the scheduler at {scheduler} while waiting for its "
                                "workers") from None
+        if not found:
+            raise ClusterError(f"the scheduler at {scheduler} has no workers")
 
     @property
     def address(self):
@@ -196,7 +214,10 @@ class Cluster:
 
     def close(self):
         if self.client is not None:
-            self.client.close()
+            try:
+                self.client.close()
+            except (OSError, TimeoutError):  # a scheduler that is gone or does not answer
+                pass
         if self.local is not None:
             self.local.close()
 

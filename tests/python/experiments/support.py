@@ -141,6 +141,7 @@ class DaskProcesses:
 
     def stop(self):
         for p in reversed(self.processes):
+            p.send_signal(signal.SIGCONT)  # a test may have frozen it
             p.terminate()
         for p in self.processes:
             try:

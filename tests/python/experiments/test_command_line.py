@@ -1,7 +1,9 @@
 """The command line as a person meets it: one line on stderr whatever ends a
 run, help that tells every default and comes at once."""
 
+import os
 import re
+import signal
 import subprocess
 import sys
 
@@ -45,6 +47,18 @@ def _scheduler_lost(tmp_path, dask_processes):
     return run
 
 
+def _scheduler_frozen(tmp_path, dask_processes):
+    # As a scheduler whose machine hangs: connections stay open, nothing answers.
+    address = dask_processes.scheduler()
+    run = start_cli([sys.executable, "-c", WAITING, "5",
+                     *map(str, _grid(tmp_path, "--scheduler", address))])
+    # Once the client is connected and waits for workers.
+    wait_until(lambda: "Starting established connection" in dask_processes.log(0),
+               "the command did not reach the scheduler", run)
+    dask_processes.processes[0].send_signal(signal.SIGSTOP)
+    return run
+
+
 def _ctrl_c_mid_run(tmp_path, dask_processes):
     out = tmp_path / "run"
     run = start_cli(cli_command("evolve", "--out", out, "--workers", 2, "--generations", 50,
@@ -63,12 +77,19 @@ def _ctrl_c_mid_run(tmp_path, dask_processes):
     (_malformed_dashboard(":99999"), 2, "malformed dashboard address ':99999'"),
     (_no_workers, 2, "the scheduler at tcp://127.0.0.1:"),
     (_scheduler_lost, 2, "the scheduler at tcp://127.0.0.1:"),
+    (_scheduler_frozen, 2, "the scheduler at tcp://127.0.0.1:"),
     (_ctrl_c_mid_run, 130, "stopped; finished batches are saved, the same command resumes"),
 ], ids=["dashboard nonsense", "dashboard without a port", "dashboard port too large",
-        "a scheduler without workers", "the scheduler lost while waiting", "Ctrl+C mid-run"])
+        "a scheduler without workers", "the scheduler lost while waiting",
+        "the scheduler frozen while waiting", "Ctrl+C mid-run"])
 def test_each_end_of_a_run_is_one_line(scenario, status, line, tmp_path, dask_processes):
     process = scenario(tmp_path, dask_processes)
-    _, err = process.communicate(timeout=WAIT_S)
+    try:
+        _, err = process.communicate(timeout=WAIT_S)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        pytest.fail(f"still running after {WAIT_S} s")
     assert process.returncode == status, err
     assert len(err.splitlines()) == 1 and line in err, err
 

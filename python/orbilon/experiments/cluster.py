@@ -138,11 +138,27 @@ def _ctrl_c_held():
         signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
 
 
+# Dask's housekeeping, every 20 ms to 500 ms in each worker, nanny and the
+# scheduler: idle, a worker took 35 to 48 ms of processor time a second here,
+# taken from the episodes on its processor, and this process (scheduler,
+# nannies, client) 47 to 50 ms; with these settings 4 to 5 ms and 25 to 30 ms.
+QUIET = {"distributed.admin.tick.interval": "1s",  # checks of the event loop
+         "distributed.worker.memory.monitor-interval": "1s"}
+# What only a dashboard shows: a profile of each worker sampled every 10 ms,
+# and each process's system figures every 500 ms.
+QUIET_WITHOUT_DASHBOARD = {"distributed.worker.profile.enabled": False,
+                           "distributed.admin.system-monitor.interval": "1s"}
+
+
+# Every task goes to a worker at once (no queue at the scheduler): episodes
+# are independent and small, and a worker then never waits for a round trip
+# before its next batch.
+WORKER_SATURATION = float("inf")
+
+
 def _local_cluster(workers, dashboard):
-    # Every task goes to a worker at once (no queue at the scheduler):
-    # episodes are independent and small, and a worker then never waits for
-    # a round trip before its next batch.
-    settings = {"distributed.scheduler.worker-saturation": float("inf")}
+    settings = {"distributed.scheduler.worker-saturation": WORKER_SATURATION, **QUIET,
+                **({} if dashboard else QUIET_WITHOUT_DASHBOARD)}
     try:
         with dask.config.set(settings):
             return LocalCluster(

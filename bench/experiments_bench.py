@@ -28,7 +28,8 @@ work, whose load changes from turn to turn):
   - where the rest goes: each worker's processor time per episode against
     the plain process on its processor, the time it had nothing to run, and
     the processor time of this process (client, scheduler and nannies).
-Then the overhead of 1 worker against a plain process by task size. Times
+Then the overhead of 1 worker against a plain process by task size, also
+taking turns. Times
 cover submitting, running and writing every result to the CSV table;
 starting a cluster is left out.
 """
@@ -259,22 +260,25 @@ def report(kind, count, done, cores, modes):
 
 
 def overhead_by_task_size(count, cores, n):
-    a = cores[0]
+    """Per turn a plain run on A, then 1 worker on A at each task size."""
+    a, sizes = cores[0], sorted({1, 4, 8, 16, 32, 64, DEFAULT_BATCH})
     placed = Placed(1, cores)
     allowed = os.sched_getaffinity(0)
+    overheads = {size: [] for size in sizes}
     try:
         placed.place("apart" if len(cores) > 2 else "shared")
-        print(f"1 worker on {a}, overhead against a plain process on {a} by task size "
-              f"(linear, best of {n}):")
-        base = min(plain(a, "linear", count)["seconds"] for _ in range(n))
-        for size in sorted({1, 4, 8, 16, 32, 64, DEFAULT_BATCH}):
-            t = min(through_dask(placed.cluster, "linear", count, size)["seconds"]
-                    for _ in range(n))
-            print(f"  {size:4d} per task {count / t:9.1f} episodes/s   overhead "
-                  f"{100 * (t / base - 1):+6.1f} %")
+        for _ in range(n):
+            base = plain(a, "linear", count)["seconds"]
+            for size in sizes:
+                t = through_dask(placed.cluster, "linear", count, size)["seconds"]
+                overheads[size].append(t / base - 1)
     finally:
         pin(os.getpid(), allowed)
         placed.cluster.close()
+    print(f"1 worker on {a}, overhead against a plain process on {a} in the same turn, by "
+          "task size (linear):")
+    for size in sizes:
+        print(f"  {size:4d} per task   {spread(overheads[size], True, True)}")
 
 
 def main():

@@ -141,7 +141,7 @@ def _ctrl_c_held():
 # Dask's housekeeping, every 20 ms to 500 ms in each worker, nanny and the
 # scheduler: idle, a worker took 35 to 48 ms of processor time a second here,
 # taken from the episodes on its processor, and this process (scheduler,
-# nannies, client) 47 to 50 ms; with these settings 4 to 5 ms and 25 to 30 ms.
+# nannies, client) 47 to 50 ms; with these settings 4 to 5 ms and 17 to 30 ms.
 QUIET = {"distributed.admin.tick.interval": "1s",  # checks of the event loop
          "distributed.worker.memory.monitor-interval": "1s"}
 # What only a dashboard shows: a profile of each worker sampled every 10 ms,

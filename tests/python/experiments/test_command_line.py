@@ -26,20 +26,20 @@ def _grid(tmp_path, *options):
 
 
 def _malformed_dashboard(address):
-    def run(tmp_path, dask_processes):
-        return start_cli(cli_command(*_grid(tmp_path, "--dashboard", address)))
+    def run(tmp_path, dask_processes, start):
+        return start(cli_command(*_grid(tmp_path, "--dashboard", address)))
     return run
 
 
-def _no_workers(tmp_path, dask_processes):
+def _no_workers(tmp_path, dask_processes, start):
     address = dask_processes.scheduler()
-    return start_cli([sys.executable, "-c", WAITING, "2",
+    return start([sys.executable, "-c", WAITING, "2",
                       *map(str, _grid(tmp_path, "--scheduler", address))])
 
 
-def _scheduler_lost(tmp_path, dask_processes):
+def _scheduler_lost(tmp_path, dask_processes, start):
     address = dask_processes.scheduler()
-    run = start_cli([sys.executable, "-c", WAITING, str(WAIT_S),
+    run = start([sys.executable, "-c", WAITING, str(WAIT_S),
                      *map(str, _grid(tmp_path, "--scheduler", address))])
     wait_until(lambda: "Receive client connection" in dask_processes.log(0),
                "the command did not reach the scheduler", run)
@@ -47,10 +47,10 @@ def _scheduler_lost(tmp_path, dask_processes):
     return run
 
 
-def _scheduler_frozen(tmp_path, dask_processes):
+def _scheduler_frozen(tmp_path, dask_processes, start):
     # As a scheduler whose machine hangs: connections stay open, nothing answers.
     address = dask_processes.scheduler()
-    run = start_cli([sys.executable, "-c", WAITING, "5",
+    run = start([sys.executable, "-c", WAITING, "5",
                      *map(str, _grid(tmp_path, "--scheduler", address))])
     # Once the client is connected and waits for workers.
     wait_until(lambda: "Starting established connection" in dask_processes.log(0),
@@ -59,9 +59,9 @@ def _scheduler_frozen(tmp_path, dask_processes):
     return run
 
 
-def _ctrl_c_mid_run(tmp_path, dask_processes):
+def _ctrl_c_mid_run(tmp_path, dask_processes, start):
     out = tmp_path / "run"
-    run = start_cli(cli_command("evolve", "--out", out, "--workers", 2, "--generations", 50,
+    run = start(cli_command("evolve", "--out", out, "--workers", 2, "--generations", 50,
                                 "--population", 8, "--episodes", 2, "--steps", 400,
                                 "--batch-size", 2, "--no-progress"))
     episodes = out / "episodes.csv"
@@ -69,6 +69,21 @@ def _ctrl_c_mid_run(tmp_path, dask_processes):
                "no batch finished", run)
     press_ctrl_c(run)
     return run
+
+
+@pytest.fixture
+def start():
+    """Starts the command line; whatever still runs at the end is killed."""
+    started = []
+
+    def run(command):
+        started.append(start_cli(command))
+        return started[-1]
+    yield run
+    for process in started:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
 
 
 @pytest.mark.parametrize("scenario, status, line", [
@@ -82,13 +97,11 @@ def _ctrl_c_mid_run(tmp_path, dask_processes):
 ], ids=["dashboard nonsense", "dashboard without a port", "dashboard port too large",
         "a scheduler without workers", "the scheduler lost while waiting",
         "the scheduler frozen while waiting", "Ctrl+C mid-run"])
-def test_each_end_of_a_run_is_one_line(scenario, status, line, tmp_path, dask_processes):
-    process = scenario(tmp_path, dask_processes)
+def test_each_end_of_a_run_is_one_line(scenario, status, line, tmp_path, dask_processes, start):
+    process = scenario(tmp_path, dask_processes, start)
     try:
         _, err = process.communicate(timeout=WAIT_S)
     except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.communicate()
         pytest.fail(f"still running after {WAIT_S} s")
     assert process.returncode == status, err
     assert len(err.splitlines()) == 1 and line in err, err

@@ -83,9 +83,7 @@ bool CommandLine::takeClamps(const std::string& list) {
 
 // --clamp may come before --controller: the clamps meet the controller here.
 bool CommandLine::settleLesion() {
-    Lesion lesion;
-    for (int input : heldInputs) lesion.holdInput(input);
-    for (const Lesion::Clamp& c : clamps) lesion.clampNeuron(c.neuron, c.firing);
+    const Lesion lesion(heldInputs, clamps);
     if (!controllerValue) {
         if (!clamps.empty()) {
             failure = "--clamp: the random walk has no neurons to clamp; give a --controller FILE "

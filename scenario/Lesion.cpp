@@ -125,6 +125,16 @@ std::vector<Lesion::Clamp> Lesion::parseClamps(std::string_view list) {
     return seen.clamps();
 }
 
+Lesion::Lesion(const std::vector<int>& heldInputs, const std::vector<Clamp>& clamps) {
+    for (int input : heldInputs) holdInput(input);
+    for (const Clamp& c : clamps) clampNeuron(c.neuron, c.firing);
+}
+
+Lesion Lesion::parse(std::string_view inputs, std::string_view clamps) {
+    return Lesion(inputs.empty() ? std::vector<int>() : parseInputs(inputs),
+                  clamps.empty() ? std::vector<Clamp>() : parseClamps(clamps));
+}
+
 void Lesion::holdInput(int input) {
     if (input < 0 || input >= inputCount)
         throw std::invalid_argument("input " + std::to_string(input) + " is out of range: inputs are 0 to 34");

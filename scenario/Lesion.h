@@ -35,6 +35,13 @@ public:
     // outside [0, 1] or a neuron named twice; the controller checks the range.
     static std::vector<Clamp> parseClamps(std::string_view list);
 
+    Lesion() = default;
+    // Throws std::invalid_argument as holdInput and clampNeuron do.
+    Lesion(const std::vector<int>& heldInputs, const std::vector<Clamp>& clamps);
+    // Lists as parseInputs and parseClamps read them; an empty list holds
+    // nothing. Throws as they do.
+    static Lesion parse(std::string_view inputs, std::string_view clamps);
+
     // Both throw std::invalid_argument as the parsers do.
     void holdInput(int input);
     void clampNeuron(int neuron, double firing);

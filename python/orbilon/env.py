@@ -62,7 +62,37 @@ class EnvSpec:
     vector_entry_point: str | None = None
 
 
-class Env(_orbilon._EnvCore):
+class GymnasiumRandom:
+    """Gymnasium's np_random and np_random_seed, for an environment and a
+    vector of them: default_rng(seed) after reset(seed=seed), built from the
+    system on first use otherwise; the episodes do not draw from it."""
+
+    _np_random = None
+    _np_random_seed = None
+
+    @property
+    def np_random(self):
+        if self._np_random is None:
+            self._np_random, self._np_random_seed = _generator(None)
+        return self._np_random
+
+    @np_random.setter
+    def np_random(self, generator):
+        if not isinstance(generator, np.random.Generator):
+            raise ValueError(f"np_random must be a numpy.random.Generator, got "
+                             f"{type(generator).__name__}")
+        self._np_random = generator
+        self._np_random_seed = -1
+
+    @property
+    def np_random_seed(self):
+        """The seed np_random was built from; -1 once it was assigned."""
+        if self._np_random_seed is None:
+            self._np_random, self._np_random_seed = _generator(None)
+        return self._np_random_seed
+
+
+class Env(GymnasiumRandom, _orbilon._EnvCore):
     """The agent in the program's scene; the action replaces its random walk.
 
     task: "forward" (reward: the agent's midpoint advance along its heading in
@@ -146,8 +176,6 @@ class Env(_orbilon._EnvCore):
                             kwargs={"task": task, "max_episode_steps": self.max_episode_steps,
                                     "randomize_start": self.randomize_start,
                                     "render_mode": render_mode})
-        self._np_random = None
-        self._np_random_seed = None
         self._episodes_seeded = False
 
     def reset(self, seed=None, options=None):
@@ -168,29 +196,6 @@ class Env(_orbilon._EnvCore):
         if self.render_mode is None:
             return None
         return self._render()
-
-    @property
-    def np_random(self):
-        """Gymnasium's generator: default_rng(seed) after reset(seed=seed);
-        the episodes do not draw from it (see Seeds above)."""
-        if self._np_random is None:
-            self._np_random, self._np_random_seed = _generator(None)
-        return self._np_random
-
-    @np_random.setter
-    def np_random(self, generator):
-        if not isinstance(generator, np.random.Generator):
-            raise ValueError(f"np_random must be a numpy.random.Generator, got "
-                             f"{type(generator).__name__}")
-        self._np_random = generator
-        self._np_random_seed = -1
-
-    @property
-    def np_random_seed(self):
-        """The seed np_random was built from; -1 once it was assigned."""
-        if self._np_random_seed is None:
-            self._np_random, self._np_random_seed = _generator(None)
-        return self._np_random_seed
 
     def _episode_seed(self, seed):
         """The seed for the episode's generator of a reset with `seed`, None

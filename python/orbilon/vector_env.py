@@ -6,7 +6,7 @@ from enum import Enum
 import numpy as np
 
 from . import _orbilon
-from .env import _OBSERVATION_HIGH, _generator
+from .env import _OBSERVATION_HIGH, GymnasiumRandom, _generator
 from .spaces import Box
 
 
@@ -19,7 +19,7 @@ class AutoresetMode(Enum):
     DISABLED = "Disabled"
 
 
-class VectorEnv(_orbilon._VectorEnvCore):
+class VectorEnv(GymnasiumRandom, _orbilon._VectorEnvCore):
     """n independent copies of orbilon.Env(task, max_episode_steps,
     randomize_start), each a sub-environment, stepped together in C++ on
     `threads` threads (None: one per core) with the interpreter lock
@@ -82,8 +82,6 @@ class VectorEnv(_orbilon._VectorEnvCore):
         self.observation_space = Box(0.0, np.tile(_OBSERVATION_HIGH, (n, 1)),
                                      (n, _orbilon.INPUT_COUNT), np.float32)
         self.action_space = Box(0.0, 1.0, (n, _orbilon.OUTPUT_COUNT), np.float32)
-        self._np_random = None
-        self._np_random_seed = None
 
     def reset(self, seed=None, options=None):
         if options is not None and not isinstance(options, dict):
@@ -97,26 +95,6 @@ class VectorEnv(_orbilon._VectorEnvCore):
         if self.render_mode is None:
             return None
         return self._pictures()
-
-    @property
-    def np_random(self):
-        if self._np_random is None:
-            self._np_random, self._np_random_seed = _generator(None)
-        return self._np_random
-
-    @np_random.setter
-    def np_random(self, generator):
-        if not isinstance(generator, np.random.Generator):
-            raise ValueError(f"np_random must be a numpy.random.Generator, got "
-                             f"{type(generator).__name__}")
-        self._np_random = generator
-        self._np_random_seed = -1
-
-    @property
-    def np_random_seed(self):
-        if self._np_random_seed is None:
-            self._np_random, self._np_random_seed = _generator(None)
-        return self._np_random_seed
 
     @property
     def unwrapped(self):

@@ -106,10 +106,7 @@ std::vector<Lesion::Clamp> clampsFrom(py::handle value) {
 }
 
 Lesion lesionFrom(py::handle lesion, py::handle clamp) {
-    Lesion result;
-    for (int input : inputsFrom(lesion, "lesion")) result.holdInput(input);
-    for (const Lesion::Clamp& c : clampsFrom(clamp)) result.clampNeuron(c.neuron, c.firing);
-    return result;
+    return Lesion(inputsFrom(lesion, "lesion"), clampsFrom(clamp));
 }
 
 bool given(py::handle lesion, py::handle clamp) { return !lesion.is_none() || !clamp.is_none(); }

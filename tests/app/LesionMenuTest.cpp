@@ -12,16 +12,6 @@ namespace orbilon {
 
 namespace {
 
-Lesion lesionOf(const std::string& inputs, const std::string& clamps) {
-    Lesion lesion;
-    if (!inputs.empty()) {
-        for (int input : Lesion::parseInputs(inputs)) lesion.holdInput(input);
-    }
-    if (!clamps.empty()) {
-        for (const Lesion::Clamp& c : Lesion::parseClamps(clamps)) lesion.clampNeuron(c.neuron, c.firing);
-    }
-    return lesion;
-}
 
 // A group checked holds all its inputs, unchecked lets all of them through,
 // whatever held them; clamps and inputs leave each other alone.
@@ -49,9 +39,9 @@ TEST(LesionMenu, EachItemChangesItsOwnPartOfTheLesion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.inputs << " / " << c.clamps << ": " << c.id << (c.on ? " on" : " off"));
-        const Lesion after = LesionMenu::changed(lesionOf(c.inputs, c.clamps), c.id, c.on);
-        EXPECT_EQ(after.heldMask(), lesionOf(c.afterInputs, "").heldMask());
-        const Lesion expected = lesionOf("", c.afterClamps);
+        const Lesion after = LesionMenu::changed(Lesion::parse(c.inputs, c.clamps), c.id, c.on);
+        EXPECT_EQ(after.heldMask(), Lesion::parse(c.afterInputs, "").heldMask());
+        const Lesion expected = Lesion::parse("", c.afterClamps);
         ASSERT_EQ(after.clamps().size(), expected.clamps().size());
         for (const Lesion::Clamp& clamp : expected.clamps()) {
             bool found = false;
@@ -93,7 +83,7 @@ TEST(LesionMenu, ListsTheNeuronsAndMarksTheLesion) {
             EXPECT_FALSE(notice->IsEnabled());
         }
 
-        LesionMenu::show(*menu, lesionOf("left-eye,touch,30", c.neurons > 0 ? "3=0.5,4" : ""));
+        LesionMenu::show(*menu, Lesion::parse("left-eye,touch,30", c.neurons > 0 ? "3=0.5,4" : ""));
         EXPECT_FALSE(menu->IsChecked(idLesionEyes));
         EXPECT_TRUE(menu->IsChecked(idLesionLeftEye));
         EXPECT_FALSE(menu->IsChecked(idLesionRightEye));
@@ -106,7 +96,7 @@ TEST(LesionMenu, ListsTheNeuronsAndMarksTheLesion) {
             EXPECT_EQ(menu->GetLabelText(idClampNeuron + 4), "Clamp neuron 4");
             EXPECT_FALSE(menu->IsChecked(idClampNeuron + 5));
             // Let go, the label is plain again.
-            LesionMenu::show(*menu, lesionOf("eyes", ""));
+            LesionMenu::show(*menu, Lesion::parse("eyes", ""));
             EXPECT_TRUE(menu->IsChecked(idLesionEyes));
             EXPECT_TRUE(menu->IsChecked(idLesionLeftEye));
             EXPECT_FALSE(menu->IsChecked(idClampNeuron + 3));

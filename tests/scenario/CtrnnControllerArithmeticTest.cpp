@@ -129,11 +129,7 @@ TEST(CtrnnControllerArithmeticTest, StepIsTheDocumentedArithmeticToTheBit) {
         w.outputWeights = numbers(5 * n);
         w.outputBias = numbers(5);
 
-        Lesion lesion;
-        if (*c.heldInputs != '\0')
-            for (int j : Lesion::parseInputs(c.heldInputs)) lesion.holdInput(j);
-        if (*c.clamps != '\0')
-            for (const Lesion::Clamp& clamp : Lesion::parseClamps(c.clamps)) lesion.clampNeuron(clamp.neuron, clamp.firing);
+        const Lesion lesion = Lesion::parse(c.heldInputs, c.clamps);
         CtrnnController network(a, w);
         network.setLesion(lesion);
         PlainNetwork plain(a, w, network.selectedInputs(), lesion, network.eulerStep());

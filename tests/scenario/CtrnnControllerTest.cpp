@@ -120,16 +120,6 @@ void feed(Controller& c, const std::vector<float>& x) {
 }
 
 
-Lesion lesionOf(const std::string& inputs, const std::string& clamps) {
-    Lesion lesion;
-    if (!inputs.empty()) {
-        for (int j : Lesion::parseInputs(inputs)) lesion.holdInput(j);
-    }
-    if (!clamps.empty()) {
-        for (const Lesion::Clamp& c : Lesion::parseClamps(clamps)) lesion.clampNeuron(c.neuron, c.firing);
-    }
-    return lesion;
-}
 
 // One number of a network's weights, by where it sits.
 struct Slot {
@@ -347,7 +337,7 @@ TEST(CtrnnControllerTest, SymmetricNetworkAnswersMirroredInputsWithMirroredOutpu
         c.architecture.symmetric = true;
         SCOPED_TRACE(c.architecture.neurons);
         const auto left = CtrnnController::fromParameters(c.architecture, randomParameters(c.architecture, 8));
-        left->setLesion(lesionOf("", c.clamps));
+        left->setLesion(Lesion::parse("", c.clamps));
         const auto right = left->clone();
         const std::size_t n = left->neuronCount();
         const auto twin = [n](std::size_t i) { return i < n / 2 ? i + n / 2 : i - n / 2; };
@@ -437,7 +427,7 @@ TEST(CtrnnControllerTest, ParametersRoundTripAndEachNamesItsNumbers) {
 TEST(CtrnnControllerTest, WithParametersKeepsArchitectureAndLesionAndStartsAfresh) {
     const Architecture a = architecture(4, selection("eyes,axis"), 2, false, {0.25, -0.5, 1, 0});
     const auto original = CtrnnController::fromParameters(a, randomParameters(a, 11));
-    original->setLesion(lesionOf("axis", "1=0.25"));
+    original->setLesion(Lesion::parse("axis", "1=0.25"));
     std::mt19937 random(12);
     for (int step = 0; step < 20; ++step) feed(*original, randomInputs(random));
     ASSERT_NE(statesOf(*original), a.initialState);
@@ -485,7 +475,7 @@ TEST(CtrnnControllerTest, WithParametersKeepsArchitectureAndLesionAndStartsAfres
 TEST(CtrnnControllerTest, ClampedNeuronsFireTheirClampValueAndKeepTheirState) {
     const Architecture a = architecture(5, {}, 2, false, {0.5, -0.5, 0.25, 1, -1});
     CtrnnController controller(a, randomWeights(a, 14));
-    controller.setLesion(lesionOf("", "0=0.8,3"));
+    controller.setLesion(Lesion::parse("", "0=0.8,3"));
     EXPECT_EQ(controller.neuronFiring()[0], 0.8);
     EXPECT_EQ(controller.neuronFiring()[3], 0.0);
     std::mt19937 random(15);
@@ -499,10 +489,10 @@ TEST(CtrnnControllerTest, ClampedNeuronsFireTheirClampValueAndKeepTheirState) {
     EXPECT_NE(controller.neuronStates()[1], -0.5);
 
     // Out of range: refused, and the old clamps stay.
-    const std::string message = refusal([&] { controller.setLesion(lesionOf("", "5")); });
+    const std::string message = refusal([&] { controller.setLesion(Lesion::parse("", "5")); });
     EXPECT_NE(message.find("neuron 5 is out of range: the network has 5 neurons (0 to 4)"), std::string::npos)
         << message;
-    EXPECT_EQ(controller.lesion(), lesionOf("", "0=0.8,3"));
+    EXPECT_EQ(controller.lesion(), Lesion::parse("", "0=0.8,3"));
     EXPECT_EQ(controller.neuronFiring()[0], 0.8);
 
     // Lifted: the neurons fire from their states again, as an unclamped
@@ -519,7 +509,7 @@ TEST(CtrnnControllerTest, ResetStateReturnsToTheStateOfANewController) {
     const Architecture a = architecture(3, {}, 3, false, {0.5, -0.25, 2});
     const Weights w = randomWeights(a, 16);
     CtrnnController used(a, w);
-    used.setLesion(lesionOf("eyes", "2=0.5"));
+    used.setLesion(Lesion::parse("eyes", "2=0.5"));
     std::mt19937 random(17);
     for (int step = 0; step < 25; ++step) feed(used, randomInputs(random));
     used.resetState();
@@ -532,7 +522,7 @@ TEST(CtrnnControllerTest, ResetStateReturnsToTheStateOfANewController) {
     used.saveState(usedState);
     fresh.saveState(freshState);
     EXPECT_EQ(usedState.numbers(), freshState.numbers());
-    EXPECT_EQ(used.lesion(), lesionOf("eyes", "2=0.5"));
+    EXPECT_EQ(used.lesion(), Lesion::parse("eyes", "2=0.5"));
     for (int step = 0; step < 10; ++step) {
         const std::vector<float> x = randomInputs(random);
         feed(used, x);
@@ -610,7 +600,7 @@ TEST(CtrnnControllerTest, RestoredWorldWithANetworkRepeatsTheRunToTheBit) {
 TEST(CtrnnControllerTest, WorldStepsWithANetworkAllocateNothing) {
     const Architecture odd = architecture(7, selection("eyes,axis"), 3, false, {});
     auto clamped = std::make_unique<CtrnnController>(odd, randomWeights(odd, 21));
-    clamped->setLesion(lesionOf("axis", "2=0.5"));
+    clamped->setLesion(Lesion::parse("axis", "2=0.5"));
     std::vector<std::unique_ptr<Controller>> controllers;
     controllers.push_back(CtrnnController::load(ORBILON_SOURCE_DIR "/controllers/ctrnn-10.txt"));
     controllers.push_back(std::move(clamped));

@@ -26,16 +26,6 @@ std::vector<int> joined(std::vector<int> a, const std::vector<int>& b) {
 }
 
 
-Lesion lesionOf(const std::string& inputs, const std::string& clamps = "") {
-    Lesion lesion;
-    if (!inputs.empty()) {
-        for (int j : Lesion::parseInputs(inputs)) lesion.holdInput(j);
-    }
-    if (!clamps.empty()) {
-        for (const Lesion::Clamp& c : Lesion::parseClamps(clamps)) lesion.clampNeuron(c.neuron, c.firing);
-    }
-    return lesion;
-}
 
 }  // namespace
 
@@ -166,25 +156,25 @@ TEST(LesionTest, DescribeListsRunsOfInputsThenClamps) {
         {"", "3,5=0.5", "neurons 3=0 5=0.5"},
         {"axis", "0=1", "inputs 30; neurons 0=1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(lesionOf(c.inputs, c.clamps).describe(), c.text);
+    for (const Case& c : cases) EXPECT_EQ(Lesion::parse(c.inputs, c.clamps).describe(), c.text);
 }
 
 TEST(LesionTest, EqualityIsOfHeldInputsAndClamps) {
     EXPECT_TRUE(Lesion().empty());
-    EXPECT_FALSE(lesionOf("axis").empty());
-    EXPECT_FALSE(lesionOf("", "1").empty());
-    EXPECT_EQ(lesionOf("eyes,axis", "1=0.5"), lesionOf("axis,eyes", "1=0.5"));
-    EXPECT_FALSE(lesionOf("eyes") == lesionOf("eyes,axis"));
-    EXPECT_FALSE(lesionOf("eyes", "1=0.5") == lesionOf("eyes", "1=0.25"));
-    EXPECT_FALSE(lesionOf("eyes", "1=0.5") == lesionOf("eyes", "2=0.5"));
-    EXPECT_FALSE(lesionOf("eyes", "1") == lesionOf("eyes"));
+    EXPECT_FALSE(Lesion::parse("axis", "").empty());
+    EXPECT_FALSE(Lesion::parse("", "1").empty());
+    EXPECT_EQ(Lesion::parse("eyes,axis", "1=0.5"), Lesion::parse("axis,eyes", "1=0.5"));
+    EXPECT_FALSE(Lesion::parse("eyes", "") == Lesion::parse("eyes,axis", ""));
+    EXPECT_FALSE(Lesion::parse("eyes", "1=0.5") == Lesion::parse("eyes", "1=0.25"));
+    EXPECT_FALSE(Lesion::parse("eyes", "1=0.5") == Lesion::parse("eyes", "2=0.5"));
+    EXPECT_FALSE(Lesion::parse("eyes", "1") == Lesion::parse("eyes", ""));
 }
 
 TEST(LesionTest, ReceiveHoldsTheLesionedInputsAtZero) {
     Controller controller(35, 5);
     std::vector<float> sensed(35);
     for (std::size_t j = 0; j < sensed.size(); ++j) sensed[j] = 0.5f + static_cast<float>(j);
-    controller.setLesion(lesionOf("left-eye,axis,34"));
+    controller.setLesion(Lesion::parse("left-eye,axis,34", ""));
     controller.receive(sensed.data(), sensed.size());
     for (int j = 0; j < 35; ++j) {
         const bool held = (j >= 7 && j <= 13) || j == 30 || j == 34;
@@ -193,9 +183,9 @@ TEST(LesionTest, ReceiveHoldsTheLesionedInputsAtZero) {
     }
 
     // A controller without neurons refuses clamps and keeps its old lesion.
-    const std::string message = refusal([&] { controller.setLesion(lesionOf("eyes", "0")); });
+    const std::string message = refusal([&] { controller.setLesion(Lesion::parse("eyes", "0")); });
     EXPECT_NE(message.find("no neurons to clamp (neuron 0)"), std::string::npos) << message;
-    EXPECT_EQ(controller.lesion(), lesionOf("left-eye,axis,34"));
+    EXPECT_EQ(controller.lesion(), Lesion::parse("left-eye,axis,34", ""));
     controller.receive(sensed.data(), sensed.size());
     EXPECT_EQ(controller.inputs[0], sensed[0]);
     EXPECT_EQ(controller.inputs[7], 0.0f);
@@ -216,7 +206,7 @@ TEST(LesionTest, InputsBeyondTheAgentsPassThroughAControllerWithMore) {
     Controller wide(70, 5);
     std::vector<float> sensed(70);
     for (std::size_t j = 0; j < sensed.size(); ++j) sensed[j] = 1.0f + static_cast<float>(j);
-    wide.setLesion(lesionOf("0,1,34"));
+    wide.setLesion(Lesion::parse("0,1,34", ""));
     wide.receive(sensed.data(), sensed.size());
     for (std::size_t j = 0; j < sensed.size(); ++j)
         EXPECT_EQ(wide.inputs[j], j == 0 || j == 1 || j == 34 ? 0.0f : sensed[j]) << j;

@@ -38,6 +38,8 @@ enum CommandId {
     idClampNeuronLast = 143,
     // Says how many neurons are not listed; never chosen.
     idNeuronsNotListed = 144,
+    idOpenScene = 145,
+    idOpenController = 146,
 };
 
 }  // namespace orbilon

@@ -36,6 +36,11 @@ CommandLine::CommandLine() {
                        "let the agent decide with the controller in FILE, linear or\n"
                        "recurrent (docs/controller-format.md), instead of the random walk",
                        [this](const std::string& value) { return takeController(value); }});
+    options.push_back({"--scene", "FILE",
+                       "run the scene in FILE (docs/scene-format.md) instead of the\n"
+                       "program's own; every agent decides with the controller, or walks\n"
+                       "with a seed of its own (agent i: N + i * 2654435769 modulo 2^32)",
+                       [this](const std::string& value) { return takeScene(value); }});
     options.push_back({"--lesion", "LIST",
                        "hold these inputs at 0 for the controller (the agent still senses\n"
                        "them): eyes, left-eye, right-eye, touch, left-touch, right-touch,\n"
@@ -57,7 +62,19 @@ bool CommandLine::takeController(const std::string& path) {
         failure = std::string("--controller: ") + e.what();
         return false;
     }
-    controllerPath = path;
+    controllerFileName = path;
+    return true;
+}
+
+bool CommandLine::takeScene(const std::string& path) {
+    try {
+        sceneValue = SceneFile::load(path);
+    } catch (const std::exception& e) {
+        sceneValue.reset();
+        failure = std::string("--scene: ") + e.what();
+        return false;
+    }
+    sceneFileName = path;
     return true;
 }
 
@@ -94,7 +111,7 @@ bool CommandLine::settleLesion() {
         try {
             controllerValue->setLesion(lesion);
         } catch (const std::invalid_argument& e) {
-            failure = "--clamp: " + controllerPath + " (" + controllerValue->kind() + "): " + e.what();
+            failure = "--clamp: " + controllerFileName + " (" + controllerValue->kind() + "): " + e.what();
             return false;
         }
     }

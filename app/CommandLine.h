@@ -9,6 +9,7 @@
 
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
+#include <orbilon/scenario/SceneFile.h>
 
 namespace orbilon {
 
@@ -40,6 +41,10 @@ public:
     // The agent's controller from --controller FILE, of any kind, with the
     // lesion already set; null: the random walk.
     const ParametricController* controller() const { return controllerValue.get(); }
+    const std::string& controllerPath() const { return controllerFileName; }
+    // The scene from --scene FILE; none: the program's own scene.
+    const std::optional<SceneFile>& scene() const { return sceneValue; }
+    const std::string& scenePath() const { return sceneFileName; }
     // What --lesion and --clamp keep from the controller.
     const Lesion& lesion() const { return lesionValue; }
 
@@ -54,6 +59,7 @@ private:
 
     bool takeSeed(const std::string& value);
     bool takeController(const std::string& path);
+    bool takeScene(const std::string& path);
     bool takeLesion(const std::string& list);
     bool takeClamps(const std::string& list);
     // Once every option is in: whether the controller has the clamped neurons.
@@ -63,7 +69,9 @@ private:
     std::string failure;
     std::optional<std::uint32_t> seedValue;
     std::unique_ptr<ParametricController> controllerValue;
-    std::string controllerPath;
+    std::string controllerFileName;
+    std::optional<SceneFile> sceneValue;
+    std::string sceneFileName;
     std::vector<int> heldInputs;
     std::vector<Lesion::Clamp> clamps;
     Lesion lesionValue;

@@ -84,10 +84,17 @@ wxMenu* displayMenu(wxMenu* lesionMenu) {
 wxMenu* sceneMenu() {
     wxMenu* menu = new wxMenu;
     menu->Append(idReset, "&Reset\tCtrl+R", "Rebuild the scene as it was at start");
+    menu->Append(idOpenScene, wxString::FromUTF8("&Open scene\u2026\tCtrl+O"),
+                 "Run a scene file (docs/scene-format.md) instead");
+    menu->Append(idOpenController, wxString::FromUTF8("Open &controller\u2026"),
+                 "Let every agent decide with a controller file, linear or recurrent");
+    menu->AppendSeparator();
     menu->Append(idSavePicture, wxString::FromUTF8("&Save picture as\u2026"), "Write the picture as PNG or SVG");
     menu->AppendSeparator();
     menu->Append(idQuit, "&Quit\tCtrl+Q", "Close the window");
     menu->Enable(idReset, false);
+    menu->Enable(idOpenScene, false);
+    menu->Enable(idOpenController, false);
     return menu;
 }
 
@@ -129,6 +136,11 @@ void CommandMenus::buildToolBar() {
 }
 
 void CommandMenus::offerReset(bool offered) { frame.GetMenuBar()->Enable(idReset, offered); }
+
+void CommandMenus::offerOpening(bool scenes, bool controllers) {
+    frame.GetMenuBar()->Enable(idOpenScene, scenes);
+    frame.GetMenuBar()->Enable(idOpenController, controllers);
+}
 
 void CommandMenus::offerLesions(std::size_t neurons, const Lesion& lesion) {
     LesionMenu::offer(*lesionMenu, neurons);

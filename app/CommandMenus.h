@@ -22,8 +22,9 @@ public:
     // Puts the tool bar and the menu bar on the frame.
     void build();
     void offerReset(bool offered);
+    void offerOpening(bool scenes, bool controllers);
     // Enables Display > Lesion for a controller with `neurons` neurons,
-    // showing `lesion`. Once.
+    // showing `lesion`.
     void offerLesions(std::size_t neurons, const Lesion& lesion);
     void showLesion(const Lesion& lesion);
 

@@ -56,6 +56,10 @@ wxMenu* LesionMenu::create() {
 
 void LesionMenu::offer(wxMenu& menu, std::size_t neurons) {
     for (const InputItem& item : inputItems()) menu.Enable(item.id, true);
+    // Everything after the input items is an earlier offer's.
+    while (menu.GetMenuItemCount() > inputItems().size()) {
+        menu.Destroy(menu.FindItemByPosition(menu.GetMenuItemCount() - 1));
+    }
     if (neurons == 0) return;
     menu.AppendSeparator();
     const int listed = static_cast<int>(std::min(neurons, listedNeurons));

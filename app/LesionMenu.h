@@ -28,8 +28,8 @@ public:
 
     // The submenu, with its items disabled until offered.
     static wxMenu* create();
-    // Enables the input items and lists the neurons' clamps after them.
-    // Once per menu.
+    // Enables the input items and lists the neurons' clamps after them, in
+    // place of those of an earlier offer.
     static void offer(wxMenu& menu, std::size_t neurons);
     // The check marks of `lesion`: a group is checked when all its inputs
     // are held; a neuron clamped at another firing than 0 says at which.

@@ -6,7 +6,7 @@
 #include <wx/intl.h>
 
 #include <orbilon/app/ZelkanMainFrame.h>
-#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/model/World.h>
 
 namespace orbilon {
 
@@ -16,14 +16,9 @@ constexpr int pictureHeight = 400;
 constexpr int pixelsPerUnit = 100;
 }  // namespace
 
-OrbilonApp::OrbilonApp(const CommandLine& commandLine) : scene(commandLine), lesions(scene) { makeWorld(); }
+OrbilonApp::OrbilonApp(const CommandLine& commandLine) : session(commandLine) { makeWorld(); }
 
-void OrbilonApp::makeWorld() {
-    std::unique_ptr<OrbilonWorld> made = scene.makeWorld();
-    sceneView.show(made.get());
-    lesions.follow(made.get());
-    world = std::move(made);
-}
+void OrbilonApp::makeWorld() { world = session.makeWorld(); }
 
 // The frame and its thread are gone by now; the world outlives them.
 OrbilonApp::~OrbilonApp() = default;
@@ -31,8 +26,9 @@ OrbilonApp::~OrbilonApp() = default;
 bool OrbilonApp::OnInit() {
     ZelkanMainFrame* frame = new ZelkanMainFrame(wxGetTranslation("Orbilon"), world.get(), pictureWidth,
                                                  pictureHeight, pixelsPerUnit);
-    frame->setSceneView(&sceneView);
-    frame->setLesionTarget(&lesions);
+    frame->setSceneView(&session.view());
+    frame->setLesionTarget(&session.lesions());
+    frame->setSceneSource(&session);
     // A reset replaces the world under the simulation lock; the old one goes
     // as soon as nothing refers to it.
     frame->setWorldFactory([this] {

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <orbilon/app/OrbilonLesions.h>
-#include <orbilon/app/OrbilonSceneView.h>
-#include <orbilon/app/SceneFactory.h>
+#include <orbilon/app/SceneSession.h>
 #include <orbilon/app/SimulatorApp.h>
 
 namespace orbilon {
 
 class CommandLine;
 
-// The program: runs the Orbilon scene in the main window.
+// The program: runs an Orbilon scene in the main window.
 class OrbilonApp : public SimulatorApp {
 public:
     explicit OrbilonApp(const CommandLine& commandLine);
@@ -18,12 +16,10 @@ public:
     bool OnInit() override;
 
 private:
-    // Makes the world, and points the view and the lesions at it.
+    // Makes the world, which the view and the lesions follow.
     void makeWorld();
 
-    SceneFactory scene;
-    OrbilonSceneView sceneView;
-    OrbilonLesions lesions;
+    SceneSession session;
 };
 
 }  // namespace orbilon

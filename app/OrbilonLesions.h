@@ -1,21 +1,24 @@
 #pragma once
 
+#include <vector>
+
 #include <orbilon/app/LesionTarget.h>
 
 namespace orbilon {
 
-class OrbilonWorld;
+class Agent;
 class SceneFactory;
+class World;
 
-// The lesion of the Orbilon scene's agent: kept by the scene factory for
-// resets and set on the running world's controller at once.
+// The lesion of an Orbilon scene's agents: kept by the scene factory for
+// resets and set on the running world's controllers at once.
 class OrbilonLesions : public LesionTarget {
 public:
     explicit OrbilonLesions(SceneFactory& factory);
 
     // The world a lesion reaches from now on; callers hold the simulation
     // lock once the window runs. Null: none.
-    void follow(OrbilonWorld* world);
+    void follow(World* world);
 
     std::size_t neuronCount() const override;
     const Lesion& lesion() const override;
@@ -23,7 +26,7 @@ public:
 
 private:
     SceneFactory& factory;
-    OrbilonWorld* world = nullptr;
+    std::vector<Agent*> agents;
 };
 
 }  // namespace orbilon

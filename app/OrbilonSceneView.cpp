@@ -2,11 +2,18 @@
 
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/CtrnnController.h>
-#include <orbilon/scenario/OrbilonWorld.h>
 
 namespace orbilon {
 
-void OrbilonSceneView::show(const OrbilonWorld* world_) { world = world_; }
+void OrbilonSceneView::show(const World* world_) {
+    world = world_;
+    agent = nullptr;
+    if (world == nullptr) return;
+    for (const auto& body : world->bodies()) {
+        agent = dynamic_cast<const Agent*>(body.get());
+        if (agent != nullptr) return;
+    }
+}
 
 std::vector<World::ContactView> OrbilonSceneView::contacts() const {
     if (world == nullptr) return {};
@@ -18,11 +25,10 @@ std::optional<Vector2> OrbilonSceneView::grabbedPoint() const {
 }
 
 bool OrbilonSceneView::senses(AgentSenses& senses) const {
-    if (world == nullptr) return false;
-    const Agent& agent = world->agent();
-    const Controller& controller = agent.decisionMaker();
+    if (agent == nullptr) return false;
+    const Controller& controller = agent->decisionMaker();
     // What the agent sensed: the controller's own inputs are 0 where lesioned.
-    senses.inputs.assign(agent.sensed(), agent.sensed() + Agent::inputCount);
+    senses.inputs.assign(agent->sensed(), agent->sensed() + Agent::inputCount);
     senses.outputs.assign(controller.outputs.begin(), controller.outputs.end());
     const double* firing = controller.neuronFiring();
     senses.neurons.clear();

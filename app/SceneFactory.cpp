@@ -2,8 +2,10 @@
 
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include <orbilon/app/CommandLine.h>
+#include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/scenario/RandomWalkController.h>
@@ -16,12 +18,26 @@ std::uint32_t clockSeed() {
     const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
     return seed != 0 ? seed : 1;
 }
+
+// The lesion without the clamps of neurons beyond `neurons`.
+Lesion withinNeurons(const Lesion& lesion, std::size_t neurons) {
+    std::vector<Lesion::Clamp> kept;
+    for (const Lesion::Clamp& clamp : lesion.clamps()) {
+        if (clamp.neuron >= 0 && static_cast<std::size_t>(clamp.neuron) < neurons) kept.push_back(clamp);
+    }
+    return Lesion(lesion.heldInputs(), kept);
+}
 }  // namespace
 
 SceneFactory::SceneFactory(const CommandLine& commandLine)
-    : walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
+    : sceneFile(commandLine.scene() ? *commandLine.scene() : OrbilonWorld::scene()),
+      sceneFileName(commandLine.scene() ? commandLine.scenePath() : std::string()),
+      walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
       chosenController(commandLine.controller() ? commandLine.controller()->copy() : nullptr),
+      controllerFileName(commandLine.controller() ? commandLine.controllerPath() : std::string()),
       currentLesion(commandLine.lesion()) {}
+
+SceneFactory::~SceneFactory() = default;
 
 std::size_t SceneFactory::neuronCount() const {
     return chosenController ? chosenController->neuronCount() : 0;
@@ -38,15 +54,38 @@ void SceneFactory::setLesion(const Lesion& lesion) {
     currentLesion = lesion;
 }
 
-std::unique_ptr<OrbilonWorld> SceneFactory::makeWorld() const {
+void SceneFactory::openScene(const std::string& path) {
+    sceneFile = SceneFile::load(path);
+    sceneFileName = path;
+}
+
+void SceneFactory::openController(const std::string& path) {
+    std::unique_ptr<ParametricController> loaded = ParametricController::load(path);
+    const Lesion kept = withinNeurons(currentLesion, loaded->neuronCount());
+    loaded->setLesion(kept);
+    chosenController = std::move(loaded);
+    controllerFileName = path;
+    currentLesion = kept;
+}
+
+std::unique_ptr<Controller> SceneFactory::controllerFor(std::size_t agent) const {
     std::unique_ptr<Controller> controller;
     if (chosenController) {
         controller = chosenController->copy();
     } else {
-        controller = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, walkSeed);
+        controller = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
+                                                            SceneFile::agentSeed(walkSeed, agent));
     }
     controller->setLesion(currentLesion);
-    return std::make_unique<OrbilonWorld>(std::move(controller));
+    return controller;
+}
+
+std::unique_ptr<World> SceneFactory::makeWorld() const {
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (std::size_t i = 0; i < sceneFile.agents.size(); ++i) controllers.push_back(controllerFor(i));
+    auto world = std::make_unique<World>();
+    sceneFile.build(*world, std::move(controllers));
+    return world;
 }
 
 }  // namespace orbilon

@@ -3,29 +3,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
+#include <orbilon/scenario/SceneFile.h>
 
 namespace orbilon {
 
 class CommandLine;
-class OrbilonWorld;
+class World;
 
-// Builds the scene with the choices made at start-up, as often as asked: a
-// reset gets the same scene and the same controller (the random walk seeded
-// as at start, or a fresh copy of the controller read from its file, its
-// neurons back at their initial state), with the lesion now in force.
+// Builds the scene with the choices made so far, as often as asked: a reset
+// gets the same scene and the same controllers (each agent's random walk
+// seeded as at start, or a fresh copy of the controller read from its file,
+// its neurons back at their initial state), with the lesion now in force.
+// The scene and the controller may be replaced, from files, between builds.
 class SceneFactory {
 public:
     // Without a seed on the command line the clock is read once, here.
     explicit SceneFactory(const CommandLine& commandLine);
+    ~SceneFactory();
 
-    std::unique_ptr<OrbilonWorld> makeWorld() const;
+    // A world of the scene, every agent deciding with its own controller.
+    std::unique_ptr<World> makeWorld() const;
 
+    // Scene files and controller files for the builds from now on. Each
+    // throws (FileFormatError naming the file, the line and the problem)
+    // and keeps what it had when the file cannot be used. A new controller
+    // keeps the lesion's inputs, and its clamps of the neurons it has.
+    void openScene(const std::string& path);
+    void openController(const std::string& path);
+
+    const SceneFile& scene() const { return sceneFile; }
+    // Empty for the program's own scene.
+    const std::string& scenePath() const { return sceneFileName; }
     std::uint32_t seed() const { return walkSeed; }
-    // The controller each scene gets a copy of; null: the random walk.
+    // The controller each agent gets a copy of; null: the random walk.
     const ParametricController* controller() const { return chosenController.get(); }
+    // Empty for the random walk.
+    const std::string& controllerPath() const { return controllerFileName; }
     // 0 for the random walk and the linear controller.
     std::size_t neuronCount() const;
 
@@ -35,8 +52,13 @@ public:
     void setLesion(const Lesion& lesion);
 
 private:
+    std::unique_ptr<Controller> controllerFor(std::size_t agent) const;
+
+    SceneFile sceneFile;
+    std::string sceneFileName;
     std::uint32_t walkSeed;
     std::unique_ptr<ParametricController> chosenController;
+    std::string controllerFileName;
     Lesion currentLesion;
 };
 

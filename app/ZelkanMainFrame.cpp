@@ -4,12 +4,16 @@
 #include <utility>
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/LesionMenu.h>
 #include <orbilon/app/LesionTarget.h>
+#include <orbilon/app/SceneSource.h>
 #include <orbilon/model/SimulationWorld.h>
 
 #include <orbilon/app/Zelkan.xpm>
@@ -44,6 +48,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idStep, ZelkanMainFrame::onStep)
     EVT_MENU(idCapture, ZelkanMainFrame::onCapture)
     EVT_MENU(idReset, ZelkanMainFrame::onReset)
+    EVT_MENU(idOpenScene, ZelkanMainFrame::onOpenScene)
+    EVT_MENU(idOpenController, ZelkanMainFrame::onOpenController)
     EVT_MENU(idSavePicture, ZelkanMainFrame::onSavePicture)
     EVT_MENU_RANGE(idShowContacts, idShowSenses, ZelkanMainFrame::onToggleView)
     EVT_MENU_RANGE(idLesionEyes, idClampNeuronLast, ZelkanMainFrame::onLesion)
@@ -75,6 +81,7 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
                pixelsPerUnit_),
       simulationStarted(false),
       lesionTarget(nullptr),
+      sceneSource(nullptr),
       readoutTimer(this) {
     simulationThread.world = world;
     pictureView.setWorld(world);
@@ -109,6 +116,17 @@ void ZelkanMainFrame::createMenus() { menus.build(); }
 void ZelkanMainFrame::setWorldFactory(WorldFactory factory) {
     worldFactory = std::move(factory);
     menus.offerReset(static_cast<bool>(worldFactory));
+    offerOpening();
+}
+
+void ZelkanMainFrame::setSceneSource(SceneSource* source) {
+    sceneSource = source;
+    offerOpening();
+}
+
+void ZelkanMainFrame::offerOpening() {
+    const bool offered = sceneSource != nullptr && worldFactory;
+    menus.offerOpening(offered, offered);
 }
 
 void ZelkanMainFrame::setSceneView(const SceneView* view) { pictureView.setSceneView(view); }
@@ -223,6 +241,45 @@ void ZelkanMainFrame::resetScene() {
 }
 
 void ZelkanMainFrame::onReset(wxCommandEvent&) { resetScene(); }
+
+bool ZelkanMainFrame::openScene(const wxString& path) {
+    return openFile(path, "Scene", &SceneSource::openScene);
+}
+
+bool ZelkanMainFrame::openController(const wxString& path) {
+    return openFile(path, "Controller", &SceneSource::openController);
+}
+
+bool ZelkanMainFrame::openFile(const wxString& path, const wxString& what,
+                               void (SceneSource::*open)(const std::string& path)) {
+    if (sceneSource == nullptr || !worldFactory) return false;
+    try {
+        (sceneSource->*open)(path.utf8_string());
+    } catch (const std::exception& e) {
+        status.showOutcome(what + " not opened: " + wxString::FromUTF8(e.what()));
+        return false;
+    }
+    resetScene();
+    // Another controller may have other neurons to clamp.
+    if (lesionTarget != nullptr) menus.offerLesions(lesionTarget->neuronCount(), lesionTarget->lesion());
+    status.showOutcome(what + " " + wxFileName(path).GetFullName() + " opened", what + " " + path + " opened");
+    return true;
+}
+
+void ZelkanMainFrame::chooseAndOpen(const wxString& what, void (SceneSource::*open)(const std::string& path)) {
+    wxFileDialog dialog(this, "Open " + what.Lower(), "", "", "Text files (*.txt)|*.txt|All files|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return;
+    if (!openFile(dialog.GetPath(), what, open)) {
+        wxMessageBox(status.tip(StatusReadouts::outcomeField), "Orbilon", wxOK | wxICON_ERROR, this);
+    }
+}
+
+void ZelkanMainFrame::onOpenScene(wxCommandEvent&) { chooseAndOpen("Scene", &SceneSource::openScene); }
+
+void ZelkanMainFrame::onOpenController(wxCommandEvent&) {
+    chooseAndOpen("Controller", &SceneSource::openController);
+}
 
 bool ZelkanMainFrame::savePicture(const wxString& path) { return exporter.save(path); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -16,6 +17,7 @@
 namespace orbilon {
 
 class LesionTarget;
+class SceneSource;
 class SceneView;
 class SimulationWorld;
 
@@ -41,6 +43,14 @@ public:
     // What Display > Lesion changes; not owned. Without one its items stay
     // disabled. Once.
     void setLesionTarget(LesionTarget* target);
+    // What Scene > Open scene… and Open controller… change; not owned.
+    // Without one, or without a world factory, they stay disabled.
+    void setSceneSource(SceneSource* source);
+    // Opens the file as the scene or as every agent's controller and starts
+    // it afresh; what went wrong goes to the status bar, and the old one
+    // stays. True when opened.
+    bool openScene(const wxString& path);
+    bool openController(const wxString& path);
     // Creates the painter and runs the simulation thread.
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
@@ -70,6 +80,8 @@ public:
     void onStep(wxCommandEvent& event);
     void onCapture(wxCommandEvent& event);
     void onReset(wxCommandEvent& event);
+    void onOpenScene(wxCommandEvent& event);
+    void onOpenController(wxCommandEvent& event);
     void onSavePicture(wxCommandEvent& event);
     void onToggleView(wxCommandEvent& event);
     void onLesion(wxCommandEvent& event);
@@ -93,6 +105,14 @@ public:
 private:
     // The time and the pause beside the step the picture shows.
     void showTimeAndPause();
+    void offerOpening();
+    // Opens `path` with `open`, then starts afresh; `what` names the kind
+    // of file for the status bar.
+    bool openFile(const wxString& path, const wxString& what,
+                  void (SceneSource::*open)(const std::string& path));
+    // A file dialog for `what`, then openFile; a failure is also shown in a
+    // message box.
+    void chooseAndOpen(const wxString& what, void (SceneSource::*open)(const std::string& path));
 
     StatusReadouts status;
     ScenePicture pictureView;
@@ -101,6 +121,7 @@ private:
     bool simulationStarted;
     WorldFactory worldFactory;
     LesionTarget* lesionTarget;
+    SceneSource* sceneSource;
     wxTimer readoutTimer;
 
     wxDECLARE_CLASS(ZelkanMainFrame);

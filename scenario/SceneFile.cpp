@@ -20,6 +20,9 @@ namespace orbilon {
 
 namespace {
 
+// 2^32 divided by the golden ratio, the usual odd step of a Weyl sequence.
+constexpr std::uint32_t agentSeedStep = 2654435769u;
+
 // Free discs and capsules have no sensor cells.
 constexpr double freeDiscCellOffset = 0.0;
 constexpr double freeSensorScale = 0.5;
@@ -169,6 +172,11 @@ std::vector<Agent*> SceneFile::build(World& world,
             0, freeSensorScale, blackColour, transparentColour));
     }
     return built;
+}
+
+std::uint32_t SceneFile::agentSeed(std::uint32_t runSeed, std::size_t index) {
+    const std::uint32_t seed = runSeed + static_cast<std::uint32_t>(index) * agentSeedStep;
+    return seed != 0 ? seed : 1;
 }
 
 }  // namespace orbilon

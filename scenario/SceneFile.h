@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -56,6 +58,13 @@ public:
     // or null one means a clock-seeded random walk. Returns the agents.
     std::vector<Agent*> build(World& world,
                               std::vector<std::unique_ptr<Controller>> controllers = {}) const;
+
+    // The random-walk seed of agent `index` in a run seeded with `runSeed`,
+    // so that the agents of a scene walk apart: agent 0 keeps the run's seed
+    // and agent i gets runSeed + i * 2654435769 modulo 2^32 (an odd step,
+    // 2^32 over the golden ratio), or 1 where that is 0 (0 would mean the
+    // clock).
+    static std::uint32_t agentSeed(std::uint32_t runSeed, std::size_t index);
 
     double width;
     double height;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "FirstAgent.h"
 #include <orbilon/app/CommandLine.h>
 #include <orbilon/app/SceneFactory.h>
 #include <orbilon/scenario/Agent.h>
@@ -128,16 +129,34 @@ TEST(CommandLine, ControllerFileGivesEverySceneItsOwnCopy) {
     EXPECT_EQ(factory.neuronCount(), 0u);
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);
-        std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
-        const auto* controller = dynamic_cast<const LinearController*>(&world->agent().decisionMaker());
+        std::unique_ptr<World> world = factory.makeWorld();
+        const auto* controller = dynamic_cast<const LinearController*>(&firstAgent(*world)->decisionMaker());
         ASSERT_NE(controller, nullptr);
         EXPECT_NE(controller, read);
         EXPECT_EQ(controller->weights(), read->weights());
         EXPECT_EQ(controller->bias(), read->bias());
         // Straight ahead until it meets something.
         for (int i = 0; i < 20; ++i) world->step();
-        EXPECT_EQ(world->agent().angle, 0.0);
-        EXPECT_GT(world->agent().position.y, 1.7);
+        EXPECT_EQ(firstAgent(*world)->angle, 0.0);
+        EXPECT_GT(firstAgent(*world)->position.y, 1.7);
+    }
+}
+
+// A scene file: every world of the run is built from it, each agent with
+// the controller.
+TEST(CommandLine, SceneFileGivesEveryWorldItsBodies) {
+    const std::string scattered = ORBILON_SOURCE_DIR "/scenes/scattered-50.txt";
+    CommandLine line;
+    ASSERT_EQ(parse(line, {"--scene", scattered, "--controller", forwardFile}), CommandLine::Outcome::run)
+        << line.error();
+    ASSERT_TRUE(line.scene().has_value());
+    EXPECT_EQ(line.scenePath(), scattered);
+    const SceneFactory factory(line);
+    EXPECT_EQ(factory.scenePath(), scattered);
+    for (int build = 0; build < 2; ++build) {
+        const std::unique_ptr<World> world = factory.makeWorld();
+        EXPECT_EQ(world->bodies().size(), 4u + 1u + 50u);
+        EXPECT_NE(dynamic_cast<const LinearController*>(&firstAgent(*world)->decisionMaker()), nullptr);
     }
 }
 
@@ -152,14 +171,14 @@ TEST(CommandLine, ARecurrentControllerStartsAfreshInEveryScene) {
     EXPECT_EQ(factory.neuronCount(), 10u);
 
     const auto run = [&](std::vector<double>& states) {
-        std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
-        const Controller& controller = world->agent().decisionMaker();
+        std::unique_ptr<World> world = factory.makeWorld();
+        const Controller& controller = firstAgent(*world)->decisionMaker();
         EXPECT_NE(&controller, line.controller());
         const std::vector<double> start(controller.neuronStates(), controller.neuronStates() + 10);
         for (int i = 0; i < 200; ++i) world->step();
         states.assign(controller.neuronStates(), controller.neuronStates() + 10);
         EXPECT_NE(states, start);
-        return std::make_pair(world->agent().position, world->agent().angle);
+        return std::make_pair(firstAgent(*world)->position, firstAgent(*world)->angle);
     };
     std::vector<double> first;
     std::vector<double> second;
@@ -181,9 +200,9 @@ TEST(CommandLine, LesionAndClampsReachEveryScene) {
     EXPECT_EQ(line.controller()->lesion(), line.lesion());
 
     SceneFactory factory(line);
-    std::unique_ptr<OrbilonWorld> world = factory.makeWorld();
+    std::unique_ptr<World> world = factory.makeWorld();
     for (int i = 0; i < 30; ++i) world->step();
-    const Agent& agent = world->agent();
+    const Agent& agent = *firstAgent(*world);
     EXPECT_EQ(agent.decisionMaker().lesion(), line.lesion());
     EXPECT_EQ(agent.decisionMaker().neuronFiring()[3], 0.0);
     EXPECT_EQ(agent.decisionMaker().neuronFiring()[5], 0.5);
@@ -193,7 +212,7 @@ TEST(CommandLine, LesionAndClampsReachEveryScene) {
     Lesion eyes;
     for (int input : Lesion::parseInputs("eyes")) eyes.holdInput(input);
     factory.setLesion(eyes);
-    EXPECT_EQ(factory.makeWorld()->agent().decisionMaker().lesion(), eyes);
+    EXPECT_EQ(firstAgent(*factory.makeWorld())->decisionMaker().lesion(), eyes);
     // A clamp beyond the network's neurons is refused and changes nothing.
     Lesion tooFar;
     tooFar.clampNeuron(10, 0.0);
@@ -204,7 +223,7 @@ TEST(CommandLine, LesionAndClampsReachEveryScene) {
     CommandLine walk;
     ASSERT_EQ(parse(walk, {"--lesion", "touch", "--seed", "2"}), CommandLine::Outcome::run) << walk.error();
     SceneFactory walkFactory(walk);
-    EXPECT_EQ(walkFactory.makeWorld()->agent().decisionMaker().lesion().heldInputs().size(), 16u);
+    EXPECT_EQ(firstAgent(*walkFactory.makeWorld())->decisionMaker().lesion().heldInputs().size(), 16u);
     EXPECT_THROW(walkFactory.setLesion(tooFar), std::invalid_argument);
 }
 
@@ -217,6 +236,7 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
     };
     const ControllerFile badNetwork("ctrnn-controller\nneurons 0\n");
     const ControllerFile unknownKind("quadratic-controller\n");
+    const ControllerFile badScene("box 6 4\ndisc 1 2\n");
     const Case cases[] = {
         {{"--controller", missing}, {"--controller", missing, "cannot be opened"}},
         {{"--controller=" + malformed.path}, {malformed.path + ":2:", "takes 35 numbers"}},
@@ -232,6 +252,9 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
         {{"--clamp", "3"}, {"--clamp: the random walk has no neurons"}},
         {{"--clamp", "3", "--controller", forwardFile}, {"--clamp: " + forwardFile, "linear-controller", "no neurons"}},
         {{"--controller", ctrnnFile, "--clamp", "2,10"}, {"--clamp: " + ctrnnFile, "neuron 10 is out of range", "10 neurons"}},
+        {{"--scene", missing}, {"--scene: " + missing, "cannot be opened"}},
+        {{"--scene", badScene.path}, {"--scene: " + badScene.path + ":2:", "'disc' takes 3 numbers"}},
+        {{"--scene"}, {"needs a value (FILE)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words[1] : ""));
@@ -241,7 +264,7 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
             EXPECT_NE(line.error().find(text), std::string::npos) << line.error();
     }
     CommandLine line;
-    for (const char* option : {"--controller FILE", "--lesion LIST", "--clamp LIST"})
+    for (const char* option : {"--controller FILE", "--scene FILE", "--lesion LIST", "--clamp LIST"})
         EXPECT_NE(line.usage("orbilon").find(option), std::string::npos) << option;
 }
 

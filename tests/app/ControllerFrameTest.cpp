@@ -13,12 +13,11 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include "FirstAgent.h"
 #include "GuiWait.h"
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/CommandLine.h>
-#include <orbilon/app/OrbilonLesions.h>
-#include <orbilon/app/OrbilonSceneView.h>
-#include <orbilon/app/SceneFactory.h>
+#include <orbilon/app/SceneSession.h>
 #include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/ZelkanMainFrame.h>
 #include <orbilon/scenario/Agent.h>
@@ -53,11 +52,12 @@ class ControllerFrameTest : public ::testing::Test {
 protected:
     explicit ControllerFrameTest(std::vector<std::string> words = {"--controller", ctrnnFile, "--lesion",
                                                                     "left-eye", "--clamp", "3=0.5"})
-        : line(parsed(std::move(words))), factory(*line), lesions(factory) {
+        : line(parsed(std::move(words))), session(*line) {
         makeWorld();
         frame = new ZelkanMainFrame("Orbilon", world.get(), 600, 400, 100);
-        frame->setSceneView(&view);
-        frame->setLesionTarget(&lesions);
+        frame->setSceneView(&session.view());
+        frame->setLesionTarget(&session.lesions());
+        frame->setSceneSource(&session);
         frame->setWorldFactory([this] {
             makeWorld();
             return world.get();
@@ -65,11 +65,9 @@ protected:
     }
     ~ControllerFrameTest() override { delete frame; }
 
-    void makeWorld() {
-        world = factory.makeWorld();
-        view.show(world.get());
-        lesions.follow(world.get());
-    }
+    void makeWorld() { world = session.makeWorld(); }
+
+    Agent& agent() { return *firstAgent(*world); }
 
     void start() {
         command(idStepByStep);
@@ -105,7 +103,7 @@ protected:
 
     Snapshot snapshot() {
         return locked([&] {
-            const Agent& agent = world->agent();
+            const Agent& agent = this->agent();
             const Controller& c = agent.decisionMaker();
             return Snapshot{agent.position, agent.angle,
                             std::vector<double>(c.neuronStates(), c.neuronStates() + c.neuronCount())};
@@ -113,7 +111,7 @@ protected:
     }
 
     Lesion runningLesion() {
-        return locked([&] { return world->agent().decisionMaker().lesion(); });
+        return locked([&] { return agent().decisionMaker().lesion(); });
     }
 
     bool checked(int id) { return frame->GetMenuBar()->IsChecked(id); }
@@ -130,10 +128,8 @@ protected:
     }
 
     std::unique_ptr<CommandLine> line;
-    SceneFactory factory;
-    OrbilonLesions lesions;
-    OrbilonSceneView view;
-    std::unique_ptr<OrbilonWorld> world;
+    SceneSession session;
+    std::unique_ptr<World> world;
     ZelkanMainFrame* frame;
 };
 
@@ -170,7 +166,7 @@ TEST_F(ControllerFrameTest, TheLesionMenuReachesTheRunningControllerAndStaysThro
     EXPECT_EQ(runningLesion().heldMask(), (std::uint64_t{1} << 14) - 1);
     step(5);
     locked([&] {
-        const Agent& agent = world->agent();
+        const Agent& agent = this->agent();
         float seen = 0.0f;
         for (int i = 0; i < 14; ++i) {
             EXPECT_EQ(agent.inputs()[i], 0.0f) << i;
@@ -196,7 +192,7 @@ TEST_F(ControllerFrameTest, TheLesionMenuReachesTheRunningControllerAndStaysThro
     EXPECT_TRUE(checked(idClampNeuron + 5));
     ASSERT_EQ(runningLesion().clamps().size(), 1u);
     EXPECT_EQ(runningLesion().clamps()[0].neuron, 5);
-    EXPECT_EQ(locked([&] { return world->agent().decisionMaker().neuronFiring()[5]; }), 0.0);
+    EXPECT_EQ(locked([&] { return agent().decisionMaker().neuronFiring()[5]; }), 0.0);
     const Lesion chosen = runningLesion();
 
     // A reset builds the scene with the lesion in force, the marks unchanged.
@@ -206,8 +202,8 @@ TEST_F(ControllerFrameTest, TheLesionMenuReachesTheRunningControllerAndStaysThro
     EXPECT_TRUE(checked(idClampNeuron + 5));
     step(3);
     locked([&] {
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(world->agent().inputs()[i], 0.0f) << i;
-        EXPECT_EQ(world->agent().decisionMaker().neuronFiring()[5], 0.0);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(agent().inputs()[i], 0.0f) << i;
+        EXPECT_EQ(agent().decisionMaker().neuronFiring()[5], 0.0);
         return 0;
     });
 }
@@ -234,7 +230,7 @@ TEST_F(ControllerFrameTest, TheSensesPanelShowsTheNeuronsAndWhatTheLesionKeepsFr
         const int width = SensesPanel::widthIn(shown.GetWidth());
         const wxRect area(shown.GetWidth() - width, 0, width, shown.GetHeight());
         AgentSenses senses;
-        ASSERT_TRUE(locked([&] { return view.senses(senses); }));
+        ASSERT_TRUE(locked([&] { return session.view().senses(senses); }));
         ASSERT_EQ(senses.neurons.size(), 10u);
         EXPECT_EQ(senses.heldInputs, (std::uint64_t{1} << 14) - 1);
         EXPECT_EQ(senses.clampedNeurons, std::uint64_t{1} << 3);

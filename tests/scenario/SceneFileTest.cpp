@@ -228,4 +228,26 @@ TEST(SceneFileTest, CodeThatAssemblesASceneGetsTheSameChecks) {
     EXPECT_TRUE(scene.discs.empty() && scene.capsules.empty() && scene.agents.empty());
 }
 
+// The rule is part of what a run means: the headless program, the window and
+// Python derive the same seeds.
+TEST(SceneFileTest, EachAgentOfARunGetsItsOwnWalkSeed) {
+    struct Case {
+        std::uint32_t runSeed;
+        std::size_t index;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {1u, 0, 1u},                    // agent 0 keeps the run's seed
+        {4294967295u, 0, 4294967295u},
+        {1u, 1, 2654435770u},
+        {1u, 2, 1013904243u},           // 1 + 2 * 2654435769 - 2^32
+        {1640531527u, 1, 1u},           // the sum is 2^32: 0 would mean the clock
+        {7u, 1000, 145980079u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.runSeed) + " agent " + std::to_string(c.index));
+        EXPECT_EQ(SceneFile::agentSeed(c.runSeed, c.index), c.seed);
+    }
+}
+
 }  // namespace orbilon

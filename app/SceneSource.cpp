@@ -1,0 +1,7 @@
+#include <orbilon/app/SceneSource.h>
+
+namespace orbilon {
+
+SceneSource::~SceneSource() = default;
+
+}  // namespace orbilon

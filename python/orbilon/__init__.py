@@ -45,14 +45,15 @@ and snapshots hold the neurons' states.
 # Each name loads its module on first use: NumPy and the compiled module take
 # a tenth of a second, and a command line that only prints its help needs
 # neither.
-_COMPILED = ["INPUT_COUNT", "OUTPUT_COUNT", "Controller", "CtrnnController", "LinearController",
+_COMPILED = ["INPUT_COUNT", "OUTPUT_COUNT", "Controller", "CtrnnController", "EpisodeRandom",
+             "LinearController",
              "ParametricController", "Scene", "SceneBatch", "Snapshot", "World", "__version__",
              "load_controller"]
 _WHERE = {**{name: "._orbilon" for name in _COMPILED},
           "Env": ".env", "VectorEnv": ".vector_env", "Box": ".spaces"}
 
 __all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "VectorEnv", "Box", "Controller", "ParametricController",
-           "LinearController", "CtrnnController", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
+           "LinearController", "CtrnnController", "EpisodeRandom", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
            "__version__"]
 
 

@@ -1,5 +1,6 @@
 """orbilon.Env: the scene as a learning environment with Gymnasium's API."""
 
+import os
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -93,32 +94,111 @@ class GymnasiumRandom:
 
 
 class Env(GymnasiumRandom, _orbilon._EnvCore):
-    """The agent in the program's scene; the action replaces its random walk.
+    """The agent in a scene doing a task; the action replaces its controller.
 
-    task: "forward" (reward: the agent's midpoint advance along its heading in
-    the step), "explore" (1 for each cell of a 0.25-unit grid the midpoint
-    enters for the first time in the episode) or a function
-    reward(env, observation, action) -> float called after each step.
+    Env(task="forward", max_episode_steps=1000, randomize_start=True,
+    render_mode=None, scene=None).
+
+    task: a built-in task, computed in C++ with no Python call per step:
+      "forward"       reward: the agent's midpoint advance along its heading
+                      in the step;
+      "explore"       reward: 1 for each cell of a 0.25-unit grid over the
+                      box that the midpoint enters for the first time in the
+                      episode;
+      "discriminate"  catch discs, avoid capsules (below);
+    or a task object (see TASK OBJECTS below), or a function
+    reward(env, observation, action) -> float called after each step (the
+    start is then the "forward" task's).
+
+    scene: None (the program's scene: the box, the agent, six discs and a
+    capsule) or the path of a scene file (docs/scene-format.md) holding
+    exactly one agent; a task that brings its own scene ("discriminate")
+    refuses one.
 
     reset(seed=None, options=None) -> (observation, info); step(action) ->
     (observation, reward, terminated, truncated, info). Observations are
-    float32 (35,), actions 5 values in [0, 1]. An action acts at once: it
-    sets the drives and the rest length for the step it is given to. With
-    randomize_start, reset() draws the agent's midpoint and heading and
-    shifts every free disc and the capsule by up to 0.2 units, from the
-    episode's generator; otherwise every episode starts from the program's
-    scene. terminated is always False; truncated becomes True after
-    max_episode_steps steps, and the episode has then ended: step() raises
-    ValueError until reset(). options is accepted and not read.
+    float32 (35,) (OBSERVATION below), actions 5 values in [0, 1] (ACTION
+    below). An action acts at once: it sets the drives and the rest length
+    for the step it is given to. With randomize_start, reset() draws the
+    agent's midpoint and heading and shifts every free disc and capsule by up
+    to 0.2 units, from the episode's generator; otherwise every episode
+    starts from the scene itself. terminated becomes True when the task ends
+    the episode by its own rule (only "discriminate" and task objects do);
+    truncated becomes True after max_episode_steps steps. Either way the
+    episode has ended: step() raises ValueError until reset(). The info of
+    an episode's last step holds what the task reports ("discriminate":
+    "success" True or False and "object" "disc" or "capsule"); last_info is
+    the info of the last step taken, also after rollout(). options is
+    accepted and not read. contacts() gives the last step's contact pairs as
+    rows of state() (int64 (k, 2), -1 for a wall).
+
+    THE "discriminate" TASK. The program's 6 x 4 box holds the agent (discs
+    0.6 apart, midpoint (1, 2), facing +x turned by delta) and one object: a
+    disc of radius 0.2 or a capsule of half-length 0.2 and radius 0.1. The
+    start takes five uniform numbers u1..u5 from the episode's generator, in
+    this order whatever the object: delta = (2 u1 - 1) * 15 degrees (the
+    agent's angle, from its left disc to its right, is delta - pi/2); the
+    object's centre (3 + 2 u2, 1 + 2 u3); a disc when u4 < 0.5, else a
+    capsule with axis angle pi * u5. The first step whose contact list pairs
+    an agent disc with the object (within the contact tolerance, whatever
+    the force) decides the trial: a disc is caught (success), a capsule
+    touched (failure). After 500 steps (10 s) without it, a disc is missed
+    (failure) and a capsule avoided (success). Either way the episode
+    terminates. Reward: 0 at every step but the last, which gives 1 for a
+    success and, for a disc not caught, (1 - g / g0) / 2, g being the least
+    gap reached between the object's surface and the nearer agent disc's and
+    g0 that gap at the start; a capsule touched gives 0. The figure to report
+    is the fraction of successes (info["success"]), by object too.
+
+    TASK OBJECTS. Any object with a method reward(env, observation, action)
+    -> float is a task; these methods and attribute are optional:
+      start(rng, scene) -> str or None   the episode's scene file text,
+          drawn from rng (orbilon.EpisodeRandom: rng.uniform() in [0, 1),
+          rng.next() 64 bits, the episode's own generator, seeded by
+          reset(seed)); scene is the environment's scene as text. None (or
+          no start method): the built-in start (shifts when randomize_start).
+      brings_scene = True    the task places every body: scene= is refused.
+      reset(env)             the episode has begun (env.state() is its start).
+      terminated(env) -> bool  after each step: whether the episode ends.
+      info(env) -> dict      the last step's info (e.g. {"success": True}).
+    A task object is called from Python at every step, also in rollout();
+    the experiments name one on their command line as module:Class.
+
+    OBSERVATION (35 float32, the agent's inputs; docs/controller-format.md):
+      0-6    right eye, cells 0-6     Each eye sits at its disc's centre and
+      7-13   left eye, cells 0-6      looks forward (a quarter turn
+          counter-clockwise from the axis), with a field of 105 degrees cut
+          into 7 cells of 15: cell i covers [-52.5 + 15 i, -37.5 + 15 i)
+          degrees from forward, counter-clockwise, so cell 0 is the rightmost,
+          cell 3 straight ahead, cell 6 the leftmost. A cell holds the part
+          of its angle covered by the discs and capsules seen (walls are not
+          seen), summed over objects and capped at 1.
+      14-21  right disc's touch cells 0-7   Cell k of a ring covers 45
+      22-29  left disc's touch cells 0-7    degrees counter-clockwise from
+          the axis direction (left disc to right disc): the right disc's from
+          22.5 + 45 k, the left disc's from 157.5 + 45 k; forward is 90, so
+          right cell 1 and left cell 6 face straight ahead, right cell 7 and
+          left cell 4 outwards and backwards. A cell holds the contact force
+          there over 0.1, capped at 1.
+      30     the axis length over 0.8 (the spring's longest rest length);
+             above 1 when stretched.
+      31-32  right disc's forward push: its momentum along forward over the
+             full drive force (0.5), split into (p, 0) forward or (0, -p)
+             backward, each capped at 1.
+      33-34  left disc's forward push, the same.
+    ACTION (5 values in [0, 1]): 0-1 the right drive's forward and backward
+    command (the drive pushes with 0.5 x (forward - backward)), 2-3 the left
+    drive's, 4 the spring's rest length over 0.8.
 
     render_mode: None or "rgb_array"; render() then gives the picture the
     window shows of the current episode, an RGB uint8 array (400, 600, 3)
     (100 pixels per world unit), or None without a render mode.
     metadata["render_fps"] is 50, one frame per 0.02 s step. spec tells the
-    environment's id ("orbilon/Forward-v0", "orbilon/Explore-v0" or
-    "orbilon/Custom-v0" for a reward function), its max_episode_steps and the
-    arguments that rebuild it. close() releases nothing and may be called
-    any number of times; the environment is its own context manager.
+    environment's id ("orbilon/Forward-v0", "orbilon/Explore-v0",
+    "orbilon/Discriminate-v0" or "orbilon/Custom-v0" for a task object or a
+    reward function), its max_episode_steps and the arguments that rebuild
+    it. close() releases nothing and may be called any number of times; the
+    environment is its own context manager.
 
     Seeds. A Scene's seed (and World's, for its random walks) is None (from
     the clock) or an int or NumPy integer from 1 to 2**32 - 1; it seeds the
@@ -150,7 +230,8 @@ class Env(GymnasiumRandom, _orbilon._EnvCore):
     generator above, which np_random neither feeds nor follows.
 
     rollout(controller, seed=None, lesion=None, clamp=None) runs one episode
-    (reset, then steps until truncation) and returns the sum of its rewards.
+    (reset, then steps until it ends) and returns the sum of its rewards;
+    last_info then holds its last step's info.
     A LinearController or CtrnnController runs in C++ with the interpreter
     lock released, as a copy from its initial state; a callable
     f(observation) -> action is called each step. lesion and clamp, when
@@ -161,32 +242,47 @@ class Env(GymnasiumRandom, _orbilon._EnvCore):
     reward_range = (-np.inf, np.inf)
 
     def __init__(self, task="forward", max_episode_steps=1000, randomize_start=True,
-                 render_mode=None):
+                 render_mode=None, scene=None):
         if render_mode is not None and render_mode not in self.metadata["render_modes"]:
             raise ValueError(f'render_mode must be None or "rgb_array", got {render_mode!r}')
-        super().__init__(task, max_episode_steps, bool(randomize_start))
+        if scene is not None:
+            scene = os.fspath(scene) if isinstance(scene, os.PathLike) else scene
+        super().__init__(task, max_episode_steps, bool(randomize_start), scene)
         self.task = task
+        self.scene = scene
+        self.last_info = {}
         self.randomize_start = bool(randomize_start)
         self.render_mode = render_mode
         self.observation_space = Box(0.0, _OBSERVATION_HIGH, (_orbilon.INPUT_COUNT,), np.float32)
         self.action_space = Box(0.0, 1.0, (_orbilon.OUTPUT_COUNT,), np.float32)
         name = task.capitalize() if isinstance(task, str) else "Custom"
+        kwargs = {"task": task, "max_episode_steps": self.max_episode_steps,
+                  "randomize_start": self.randomize_start, "render_mode": render_mode}
+        if scene is not None:
+            kwargs["scene"] = scene
         self.spec = EnvSpec(id=f"orbilon/{name}-v0", name=name,
                             max_episode_steps=self.max_episode_steps,
-                            kwargs={"task": task, "max_episode_steps": self.max_episode_steps,
-                                    "randomize_start": self.randomize_start,
-                                    "render_mode": render_mode})
+                            kwargs=kwargs)
         self._episodes_seeded = False
 
     def reset(self, seed=None, options=None):
-        return super().reset(self._episode_seed(seed))
+        result = super().reset(self._episode_seed(seed))
+        self.last_info = result[1]
+        return result
+
+    def step(self, action):
+        result = super().step(action)
+        self.last_info = result[4]
+        return result
 
     def rollout(self, controller, seed=None, lesion=None, clamp=None):
         before = (self._np_random, self._np_random_seed, self._episodes_seeded)
         seedings = self._seedings
         value = self._episode_seed(seed)
         try:
-            return super().rollout(controller, value, lesion, clamp)
+            total = super().rollout(controller, value, lesion, clamp)
+            self.last_info = self._last_info()
+            return total
         except BaseException:
             if self._seedings == seedings:  # refused before it began
                 self._np_random, self._np_random_seed, self._episodes_seeded = before

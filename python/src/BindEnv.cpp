@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <sstream>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "StateArrays.h"
 #include "WorldHandle.h"
 #include <orbilon/cairo/CairoPicture.h>
+#include <orbilon/scenario/EpisodeStart.h>
+#include <orbilon/scenario/ForwardTask.h>
+#include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/scenario/ParametricController.h>
 
 namespace orbilon {
@@ -28,32 +33,110 @@ constexpr int pictureWidth = 600;
 constexpr int pictureHeight = 400;
 constexpr float pictureScale = 100.0f;
 
+// A task written in Python: its start() (when it has one) draws the start
+// from the episode's generator; the rest of its methods are called by the
+// environment after each step, where the observation and action are at hand.
+class PythonTask : public Task {
+public:
+    PythonTask(py::object object, bool randomizeStart)
+        : object(std::move(object)), shifted(randomizeStart) {}
+
+    std::unique_ptr<Task> copy() const override { return std::make_unique<PythonTask>(*this); }
+    std::string name() const override { return py::str(py::type::of(object).attr("__name__")); }
+    bool bringsScene() const override {
+        return py::hasattr(object, "brings_scene") && py::bool_(object.attr("brings_scene"));
+    }
+    EpisodeStart drawStart(EpisodeRandom& random, const SceneFile& scene) const override {
+        if (!py::hasattr(object, "start")) return shifted.drawStart(random, scene);
+        std::ostringstream text;
+        scene.write(text);
+        py::object drawn = object.attr("start")(py::cast(&random, py::return_value_policy::reference),
+                                               text.str());
+        if (drawn.is_none()) return shifted.drawStart(random, scene);
+        if (!py::isinstance<py::str>(drawn))
+            throw py::value_error(name() + ".start(rng, scene) must return a scene file's text or "
+                                  "None, got " + std::string(py::repr(drawn)));
+        std::istringstream in(drawn.cast<std::string>());
+        return EpisodeStart(SceneFile::read(in, name() + ".start()"));
+    }
+    void begin(const EpisodeStart&, const World&, const Agent&) override {}
+    double reward(const World&, const Agent&, const StepStart&) override { return 0.0; }
+
+    py::object object;
+
+private:
+    ForwardTask shifted;  // its start only
+};
+
 // The episode behind orbilon.Env, which adds the spaces in Python.
 class EnvCore {
 public:
-    EnvCore(py::handle task, py::handle maxSteps, bool randomizeStart)
-        : episode(taskFrom(task), stepLimitFrom(maxSteps), randomizeStart) {
-        if (PyCallable_Check(task.ptr())) reward = py::reinterpret_borrow<py::object>(task);
+    EnvCore(py::handle task, py::handle maxSteps, bool randomizeStart, py::handle scene)
+        : episode(*taskFrom(task, randomizeStart), sceneFrom(scene, task, randomizeStart),
+                  stepLimitFrom(maxSteps)) {
+        if (isPythonTask(task)) {
+            pythonTask = py::reinterpret_borrow<py::object>(task);
+            for (const char* required : {"reward"}) {
+                if (!PyCallable_Check(py::getattr(pythonTask, required, py::none()).ptr()))
+                    throw py::value_error("a task class needs a method " + std::string(required) +
+                                          "(env, observation, action) -> float");
+            }
+        } else if (PyCallable_Check(task.ptr())) {
+            reward = py::reinterpret_borrow<py::object>(task);
+        }
     }
 
     py::tuple reset(py::handle seed) {
         seedWith(seed);
         episode.reset();
+        if (pythonTask && py::hasattr(pythonTask, "reset")) pythonTask.attr("reset")(py::cast(this));
         return py::make_tuple(observation(), py::dict());
     }
 
     py::tuple step(py::handle actionValue) {
         if (!episode.hasStarted()) throw py::value_error("call reset() before step()");
-        if (episode.truncated())
-            throw py::value_error("the episode has ended (truncated after " +
+        if (episode.ended())
+            throw py::value_error(std::string("the episode has ended (") +
+                                  (episode.terminated() ? "terminated" : "truncated") + " after " +
                                   std::to_string(episode.steps()) +
                                   " steps): call reset() before step()");
         float action[Episode::actionSize];
         checks::unitValues(actionValue, Episode::actionSize, "action", action);
         double r = episode.step(action);
         py::array_t<float> obs = observation();
+        bool terminated = episode.terminated();
         if (reward) r = checks::finite(reward(py::cast(this), obs, actionValue), "reward");
-        return py::make_tuple(obs, r, false, episode.truncated(), py::dict());
+        if (pythonTask) {
+            r = checks::finite(pythonTask.attr("reward")(py::cast(this), obs, actionValue),
+                               "the task's reward");
+            pythonEnded = py::hasattr(pythonTask, "terminated") &&
+                          py::bool_(pythonTask.attr("terminated")(py::cast(this)));
+            terminated = pythonEnded;
+        }
+        const bool truncated = episode.truncated();
+        return py::make_tuple(obs, r, terminated, truncated,
+                              terminated || truncated ? endInfo() : py::dict());
+    }
+
+    bool ended() const { return pythonTask ? pythonEnded || episode.truncated() : episode.ended(); }
+
+    // What the last step of an episode tells besides its reward.
+    py::dict endInfo() {
+        py::dict info;
+        if (pythonTask) {
+            if (py::hasattr(pythonTask, "info")) {
+                py::object extra = pythonTask.attr("info")(py::cast(this));
+                if (!py::isinstance<py::dict>(extra))
+                    throw py::value_error("the task's info(env) must return a dict, got " +
+                                          std::string(py::repr(extra)));
+                info = py::dict(extra);
+            }
+            return info;
+        }
+        const TaskOutcome outcome = episode.outcome();
+        if (outcome.judged) info["success"] = outcome.success;
+        if (!outcome.object.empty()) info["object"] = outcome.object;
+        return info;
     }
 
     double rollout(py::handle controller, py::handle seed, py::handle lesion, py::handle clamp) {
@@ -62,7 +145,10 @@ public:
             std::unique_ptr<Controller> c = controller.cast<const ParametricController&>().copy();
             lesions::applyTo(*c, lesion, clamp);
             seedWith(seed);
-            if (reward) return steppedInPython([&c](const float* obs) { return decide(*c, obs); });
+            if (reward || pythonTask) {
+                c->resetState();
+                return steppedInPython([&c](const float* obs) { return decide(*c, obs); });
+            }
             try {
                 py::gil_scoped_release released;
                 return episode.rollout(*c);
@@ -84,6 +170,12 @@ public:
         });
     }
 
+    // The info of the last episode's last step, after a rollout.
+    py::dict lastInfo() {
+        if (!episode.hasStarted() || !ended()) return py::dict();
+        return endInfo();
+    }
+
     py::array_t<float> observation() const {
         py::array_t<float> obs(Episode::observationSize);
         std::copy(episode.observation(), episode.observation() + Episode::observationSize,
@@ -93,7 +185,7 @@ public:
 
     py::dict state() {
         if (!episode.hasStarted()) throw py::value_error("call reset() before state()");
-        std::vector<Agent*> agents{&episode.world().agent()};
+        std::vector<Agent*> agents{&episode.agent()};
         return stateOf(episode.world(), agents);
     }
 
@@ -108,8 +200,16 @@ public:
         return result;
     }
 
+    std::string sceneText() const {
+        std::ostringstream text;
+        episode.scene().write(text);
+        return text.str();
+    }
+
     Episode episode;
     py::object reward;
+    py::object pythonTask;
+    bool pythonEnded = false;
     // Times the episode's generator was seeded: Python tells from it whether a
     // refused call got that far.
     std::uint64_t seedings = 0;
@@ -121,12 +221,12 @@ private:
         ++seedings;
     }
 
-    // reset(), then step(decide(observation)) until truncation.
+    // reset(), then step(decide(observation)) until the episode ends.
     template <class Decide>
     double steppedInPython(Decide decide) {
         reset(py::none());
         double total = 0.0;
-        while (!episode.truncated()) {
+        while (!ended()) {
             py::tuple result = step(decide(episode.observation()));
             total += result[1].cast<double>();
         }
@@ -145,16 +245,49 @@ private:
         return result;
     }
 
-    static Episode::Task taskFrom(py::handle task) {
-        if (PyCallable_Check(task.ptr())) return Episode::Task::none;
+    // A task object: anything that is not a string and not a plain function
+    // (a class instance with a reward method).
+    static bool isPythonTask(py::handle task) {
+        return !py::isinstance<py::str>(task) && py::hasattr(task, "reward");
+    }
+
+    static bool knownTask(const std::string& name) {
+        const auto& names = Task::builtInNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    static std::unique_ptr<Task> taskFrom(py::handle task, bool randomizeStart) {
+        if (isPythonTask(task))
+            return std::make_unique<PythonTask>(py::reinterpret_borrow<py::object>(task),
+                                                randomizeStart);
+        if (PyCallable_Check(task.ptr())) return std::make_unique<ForwardTask>(randomizeStart);
         if (py::isinstance<py::str>(task)) {
-            const auto name = task.cast<std::string>();
-            if (name == "forward") return Episode::Task::forward;
-            if (name == "explore") return Episode::Task::explore;
+            try {
+                return Task::named(task.cast<std::string>(), randomizeStart);
+            } catch (const std::invalid_argument& e) {
+                if (knownTask(task.cast<std::string>())) throw py::value_error(e.what());
+            }
         }
-        throw py::value_error("task must be \"forward\", \"explore\" or a callable "
+        throw py::value_error("task must be \"forward\", \"explore\", \"discriminate\", a task "
+                              "object (with reward(env, observation, action)) or a callable "
                               "reward(env, observation, action) -> float, got " +
                               std::string(py::repr(task)));
+    }
+
+    static SceneFile sceneFrom(py::handle scene, py::handle task, bool randomizeStart) {
+        if (scene.is_none()) return OrbilonWorld::scene();
+        const std::string fileName = checks::path(scene);
+        if (taskFrom(task, randomizeStart)->bringsScene())
+            throw py::value_error("the task " + std::string(py::repr(task)) +
+                                  " brings its own scene: it takes no scene file (got " +
+                                  fileName + ")");
+        SceneFile file = SceneFile::load(fileName);
+        try {
+            EpisodeStart check(file);
+        } catch (const std::invalid_argument& e) {
+            throw py::value_error(fileName + ": " + e.what());
+        }
+        return file;
     }
 
     static std::uint64_t stepLimitFrom(py::handle n) {
@@ -178,15 +311,29 @@ private:
 }  // namespace
 
 void bindEnv(py::module_& m) {
+    py::class_<EpisodeRandom>(m, "EpisodeRandom", R"doc(
+The generator an episode's start is drawn from (a std::mt19937_64): a task's
+start(rng, scene) draws from it as the built-in tasks do.)doc")
+        .def("uniform", py::overload_cast<>(&EpisodeRandom::uniform),
+             "The next number in [0, 1): (draw >> 11) / 2**53.")
+        .def("next", &EpisodeRandom::next, "The next 64-bit draw.");
+
     py::class_<EnvCore>(m, "_EnvCore")
-        .def(py::init<py::handle, py::handle, bool>(), py::arg("task"),
-             py::arg("max_episode_steps"), py::arg("randomize_start"))
+        .def(py::init<py::handle, py::handle, bool, py::handle>(), py::arg("task"),
+             py::arg("max_episode_steps"), py::arg("randomize_start"),
+             py::arg("scene") = py::none())
         .def("reset", &EnvCore::reset, py::arg("seed") = py::none())
         .def("step", &EnvCore::step, py::arg("action"))
         .def("state", &EnvCore::state)
         .def("_render", &EnvCore::render)
         .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none(),
              py::arg("lesion") = py::none(), py::arg("clamp") = py::none())
+        .def("_last_info", &EnvCore::lastInfo)
+        .def("contacts", [](EnvCore& e) {
+            if (!e.episode.hasStarted()) throw py::value_error("call reset() before contacts()");
+            return contactRows(e.episode.world());
+        })
+        .def_property_readonly("_scene_text", &EnvCore::sceneText)
         .def_property_readonly("elapsed_steps", [](EnvCore& e) { return e.episode.steps(); })
         .def_property_readonly("_seedings", [](EnvCore& e) { return e.seedings; })
         .def_property_readonly("max_episode_steps",

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,10 @@
 #include "VectorEpisodes.h"
 #include <orbilon/cairo/CairoPicture.h>
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/EpisodeStart.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/SceneFile.h>
+#include <orbilon/scenario/Task.h>
 
 namespace orbilon {
 
@@ -40,19 +47,50 @@ std::uint64_t countFrom(py::handle value, const char* what, std::uint64_t least,
     return n.cast<std::uint64_t>();
 }
 
-Episode::Task taskFrom(py::handle task) {
+std::unique_ptr<Task> taskFrom(py::handle task, bool randomizeStart) {
     if (py::isinstance<py::str>(task)) {
-        const auto name = task.cast<std::string>();
-        if (name == "forward") return Episode::Task::forward;
-        if (name == "explore") return Episode::Task::explore;
+        const std::string name = task.cast<std::string>();
+        const auto& names = Task::builtInNames();
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            try {
+                return Task::named(name, randomizeStart);
+            } catch (const std::invalid_argument& e) {
+                reject(e.what());
+            }
+        }
     }
-    reject("task must be \"forward\" or \"explore\" (a VectorEnv computes its rewards in C++), "
-           "got " + reprOf(task));
+    reject("task must be \"forward\", \"explore\" or \"discriminate\" (a VectorEnv computes "
+           "its rewards in C++), got " + reprOf(task));
 }
+
+SceneFile sceneFrom(py::handle scene, const Task& task) {
+    if (scene.is_none()) return OrbilonWorld::scene();
+    const std::string fileName = checks::path(scene);
+    if (task.bringsScene())
+        reject("the task \"" + task.name() + "\" brings its own scene: it takes no scene file "
+               "(got " + fileName + ")");
+    SceneFile file = SceneFile::load(fileName);
+    try {
+        EpisodeStart check(file);
+    } catch (const std::invalid_argument& e) {
+        reject(fileName + ": " + e.what());
+    }
+    return file;
+}
+
 
 unsigned threadsFrom(py::handle threads) {
     if (threads.is_none()) return 0;
     return static_cast<unsigned>(countFrom(threads, "threads", 1, maxThreads));
+}
+
+VectorEpisodes episodesFrom(py::handle n, py::handle task, py::handle maxSteps,
+                            bool randomizeStart, py::handle threads, py::handle scene) {
+    const std::size_t count = countFrom(n, "n", 1, SIZE_MAX / (observationSize * sizeof(float)));
+    const std::unique_ptr<Task> prototype = taskFrom(task, randomizeStart);
+    return VectorEpisodes(count, *prototype, sceneFrom(scene, *prototype),
+                          countFrom(maxSteps, "max_episode_steps", 1, UINT64_MAX),
+                          threadsFrom(threads));
 }
 
 [[noreturn]] void refuseSeed(py::handle given) {
@@ -85,10 +123,8 @@ private:
 class VectorEnvCore {
 public:
     VectorEnvCore(py::handle n, py::handle task, py::handle maxSteps, bool randomizeStart,
-                  py::handle threads)
-        : episodes(countFrom(n, "n", 1, SIZE_MAX / (observationSize * sizeof(float))),
-                   taskFrom(task), countFrom(maxSteps, "max_episode_steps", 1, UINT64_MAX),
-                   randomizeStart, threadsFrom(threads)),
+                  py::handle threads, py::handle scene)
+        : episodes(episodesFrom(n, task, maxSteps, randomizeStart, threads, scene)),
           actions(episodes.size() * actionSize),
           seeds(episodes.size()),
           seeded(episodes.size()) {}
@@ -157,7 +193,7 @@ public:
             throw py::index_error("index must be an int from 0 to " + std::to_string(size() - 1) +
                                   ", got " + reprOf(index));
         Episode& e = episodes.episode(i.cast<std::size_t>());
-        return stateOf(e.world(), {&e.world().agent()});
+        return stateOf(e.world(), {&e.agent()});
     }
 
     py::array_t<std::uint64_t> elapsedSteps() {
@@ -277,9 +313,9 @@ private:
 
 void bindVectorEnv(py::module_& m) {
     py::class_<VectorEnvCore>(m, "_VectorEnvCore")
-        .def(py::init<py::handle, py::handle, py::handle, bool, py::handle>(), py::arg("n"),
-             py::arg("task"), py::arg("max_episode_steps"), py::arg("randomize_start"),
-             py::arg("threads"))
+        .def(py::init<py::handle, py::handle, py::handle, bool, py::handle, py::handle>(),
+             py::arg("n"), py::arg("task"), py::arg("max_episode_steps"),
+             py::arg("randomize_start"), py::arg("threads"), py::arg("scene") = py::none())
         .def("reset", &VectorEnvCore::reset, py::arg("seed") = py::none())
         .def("step", &VectorEnvCore::step, py::arg("actions"))
         .def("_pictures", &VectorEnvCore::pictures)

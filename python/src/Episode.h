@@ -2,18 +2,21 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
-#include <orbilon/math/Vector2.h>
 #include <orbilon/scenario/Controller.h>
-#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/EpisodeRandom.h>
+#include <orbilon/scenario/SceneFile.h>
+#include <orbilon/scenario/Task.h>
+#include <orbilon/scenario/TaskWorld.h>
 
 namespace orbilon {
 
-// One learning episode in the program's scene: the action replaces the random
-// walk, the built-in tasks' rewards are computed here, and reset() draws a
-// start from the episode's own generator.
+class Agent;
+
+// One learning episode of a task in a scene: the action replaces the
+// agent's own controller, and reset() draws a start from the episode's own
+// generator.
 //
 // step(action) makes the action the agent's commands at once, so it drives
 // the motion of that very step; the observation is the 35 inputs the agent
@@ -22,63 +25,51 @@ namespace orbilon {
 // which is then undone.
 class Episode {
 public:
-    enum class Task { forward, explore, none };
-
     static constexpr int observationSize = 35;
     static constexpr int actionSize = 5;
-    static constexpr double startShift = 0.2;  // how far reset() moves each free body, at most
-    static constexpr double exploreCell = 0.25;
 
-    Episode(Task task, std::uint64_t maxSteps, bool randomizeStart);
+    // `scene` is ignored by a task that brings its own.
+    Episode(const Task& task, SceneFile scene, std::uint64_t maxSteps);
+    Episode(const Episode& other);
+    Episode& operator=(const Episode&) = delete;
+    Episode(Episode&&) = default;
 
-    void seed(std::uint64_t seed);
+    void seed(std::uint64_t seed) { random.seed(seed); }
     // Builds the next start; seeds the generator from the system on first use
     // when seed() was never called.
     void reset();
-    // Returns the built-in task's reward (0 for Task::none).
+    // Returns the task's reward for the step.
     double step(const float* action);
 
     const float* observation() const { return obs.data(); }
-    bool hasStarted() const { return scene != nullptr; }
+    bool hasStarted() const { return world_ != nullptr; }
+    // By the task's own rule.
+    bool terminated() const { return world_ && world_->ended(); }
     bool truncated() const { return stepsTaken >= maxEpisodeSteps; }
+    bool ended() const { return terminated() || truncated(); }
+    TaskOutcome outcome() const { return world_->outcome(); }
     std::uint64_t steps() const { return stepsTaken; }
     std::uint64_t maxSteps() const { return maxEpisodeSteps; }
-    Task task() const { return taskKind; }
-    bool randomizesStart() const { return randomize; }
-    OrbilonWorld& world() { return *scene; }
+    const Task& task() const { return *prototype; }
+    const SceneFile& scene() const { return sceneFile; }
+    TaskWorld& world() { return *world_; }
+    Agent& agent() { return world_->agent(); }
 
     // Runs reset() and puts the controller in its initial state, then steps
-    // with controller(observation) until truncation, the observation handed
-    // over through receive() so that the controller's lesion holds; returns
-    // the sum of the rewards, added in step order. Ctrl+C stops it after a
-    // whole step (py::error_already_set).
+    // with controller(observation) until the episode ends, the observation
+    // handed over through receive() so that the controller's lesion holds;
+    // returns the sum of the rewards, added in step order. Ctrl+C stops it
+    // after a whole step (py::error_already_set).
     double rollout(Controller& controller);
 
 private:
-    struct Start {
-        std::vector<Vector2> shifts;  // free discs, then the capsule
-        Vector2 agentMidpoint;
-        double agentAngle = 0.0;
-        bool placeAgent = false;
-    };
-
-    double uniform();  // in [0, 1)
-    void drawStart();
-    void build(OrbilonWorld& world) const;
-    void markCell(const Vector2& p, bool& isNew);
-
-    Task taskKind;
+    std::unique_ptr<Task> prototype;
+    SceneFile sceneFile;
     std::uint64_t maxEpisodeSteps;
-    bool randomize;
-    std::mt19937_64 generator;
-    bool seeded = false;
-    Start start;
-    std::unique_ptr<OrbilonWorld> scene;
+    EpisodeRandom random;
+    std::unique_ptr<TaskWorld> world_;
     std::vector<float> obs;
     std::uint64_t stepsTaken = 0;
-    int gridColumns;
-    int gridRows;
-    std::vector<unsigned char> visited;
 };
 
 }  // namespace orbilon

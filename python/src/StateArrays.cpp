@@ -1,11 +1,13 @@
 #include "StateArrays.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <pybind11/numpy.h>
 
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/CapsuleBody.h>
+#include <orbilon/model/ContactList.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
@@ -13,6 +15,34 @@
 namespace orbilon {
 
 namespace py = pybind11;
+
+namespace {
+
+// The state() row of a contact point's body (a part's own row: an agent's
+// disc), -1 for a wall.
+py::ssize_t rowOf(const ContactPoint& point, const std::vector<Body*>& rows) {
+    for (const Body* b : {point.body, point.owner}) {
+        const auto found = std::find(rows.begin(), rows.end(), b);
+        if (found != rows.end()) return found - rows.begin();
+    }
+    return -1;
+}
+
+}  // namespace
+
+py::array_t<std::int64_t> contactRows(const World& world) {
+    const std::vector<Body*> rows = stateRows(world);
+    const ContactList& contacts = world.contacts();
+    py::array_t<std::int64_t> pairs({static_cast<py::ssize_t>(contacts.size()), py::ssize_t{2}});
+    auto out = pairs.mutable_unchecked<2>();
+    py::ssize_t i = 0;
+    for (const ContactPair& pair : contacts) {
+        out(i, 0) = rowOf(pair.first, rows);
+        out(i, 1) = pair.twoSided ? rowOf(pair.second, rows) : -1;
+        ++i;
+    }
+    return pairs;
+}
 
 std::vector<Body*> stateRows(const World& world) {
     std::vector<Body*> result;

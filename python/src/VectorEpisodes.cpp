@@ -6,11 +6,11 @@
 
 namespace orbilon {
 
-VectorEpisodes::VectorEpisodes(std::size_t count, Episode::Task task, std::uint64_t maxSteps,
-                               bool randomizeStart, unsigned threads)
+VectorEpisodes::VectorEpisodes(std::size_t count, const Task& task, const SceneFile& scene,
+                               std::uint64_t maxSteps, unsigned threads)
     : resetNext(count, 0) {
     episodes.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) episodes.emplace_back(task, maxSteps, randomizeStart);
+    for (std::size_t i = 0; i < count; ++i) episodes.emplace_back(task, scene, maxSteps);
     setThreads(threads);
 }
 
@@ -52,11 +52,12 @@ void VectorEpisodes::step(const float* actions, const Results& out) {
             e.reset();
             out.rewards[i] = 0.0;
             out.truncated[i] = false;
+            out.terminated[i] = false;
         } else {
             out.rewards[i] = e.step(actions + i * Episode::actionSize);
             out.truncated[i] = e.truncated();
+            out.terminated[i] = e.terminated();
         }
-        out.terminated[i] = false;  // the scene has no end state
         resetNext[i] = out.terminated[i] || out.truncated[i];
         std::copy(e.observation(), e.observation() + Episode::observationSize,
                   out.observations + i * Episode::observationSize);

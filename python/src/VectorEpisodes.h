@@ -27,8 +27,8 @@ public:
     };
 
     // threads 0: one per core.
-    VectorEpisodes(std::size_t count, Episode::Task task, std::uint64_t maxSteps,
-                   bool randomizeStart, unsigned threads);
+    VectorEpisodes(std::size_t count, const Task& task, const SceneFile& scene,
+                   std::uint64_t maxSteps, unsigned threads);
 
     std::size_t size() const { return episodes.size(); }
     unsigned threads() const { return threadCount; }

@@ -123,6 +123,11 @@ void EyeBody::restoreState(const StateBuffer& in) {
     findOpenCells();
 }
 
+void EyeBody::showCells(const double* cells) {
+    std::copy(cells, cells + sensorCount, sensorCells.begin());
+    findOpenCells();
+}
+
 void EyeBody::findOpenCells() {
     lowOpen = 0;
     highOpen = sensorCount - 1;

@@ -32,6 +32,9 @@ public:
               const Body*& picked) const override;
     void resetSensors() override;
     void restoreState(const StateBuffer& in) override;
+    // Sets the cells to values seen before (sensorCount of them), for
+    // drawing a recorded step; the next step's sightings start afresh.
+    void showCells(const double* cells);
 
     // The sightings, for a caller that already knows the other body's kind:
     // the same as handing the pair over through collide.

@@ -311,6 +311,20 @@ void Agent::placeAt(double x, double y, double angle_) {
     }
 }
 
+void Agent::showRecorded(const Vector2& left, double leftAngle, const Vector2& right, double rightAngle,
+                         const Vector2& leftPush, const Vector2& rightPush, const double* cells) {
+    discs[0]->position = left;
+    discs[1]->position = right;
+    updatePose();
+    discs[0]->angle = leftAngle;
+    discs[1]->angle = rightAngle;
+    for (auto& disc : discs) disc->updateGeometry();
+    motorForces[0] = leftPush;
+    motorForces[1] = rightPush;
+    eyes[1]->showCells(cells);
+    eyes[0]->showCells(cells + eyeCells);
+}
+
 void Agent::collideInternal(ContactList& list) { discs[0]->collideWithDisc(*discs[1], &list); }
 
 void Agent::clearContacts() {

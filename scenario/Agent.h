@@ -86,6 +86,13 @@ public:
     // The outputs of the last action.
     const float* outputs() const { return actedOutputs; }
 
+    // Puts the agent as a recording saw it, for drawing a recorded step: the
+    // discs at these poses (the agent's own pose follows from them), the
+    // drives' pushes as motorForce(0) and (1), and the eyes' cells, the
+    // right eye's 7 and then the left's. Commands and velocities stay.
+    void showRecorded(const Vector2& left, double leftAngle, const Vector2& right, double rightAngle,
+                      const Vector2& leftPush, const Vector2& rightPush, const double* eyeCells);
+
     // Moves both discs so that their midpoint is (x, y) and the axis points
     // along `angle`, keeping the axis length; velocities are left alone.
     void placeAt(double x, double y, double angle);

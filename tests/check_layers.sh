@@ -1,6 +1,7 @@
 #!/bin/sh
-# Fails when a file includes a layer above its own, or when a layer below the
-# front ends includes wxWidgets, Cairo or Python. Usage: check_layers.sh ROOT
+# Fails when a file includes a layer above its own, when a layer below the
+# front ends includes wxWidgets, Cairo, Python or HDF5, or when anything but
+# the recording layer includes HDF5. Usage: check_layers.sh ROOT
 # Layers, lowest first; each may include itself and those before it.
 root=${1:-.}
 core="math draw model scenario"
@@ -12,9 +13,9 @@ complain() {
   status=1
 }
 
-# check LAYER ALLOWED FORBIDDEN-SYSTEM-PATTERN
+# check LAYER ALLOWED FORBIDDEN-SYSTEM-PATTERN [WHY]
 check() {
-  layer=$1 allowed=$2 forbidden=$3
+  layer=$1 allowed=$2 forbidden=$3 why=${4:-"no toolkit, Cairo, Python or HDF5 below the front ends"}
   [ -d "$root/$layer" ] || return 0
   for file in $(find "$root/$layer" -name '*.h' -o -name '*.cpp' | sort); do
     grep -n '^[[:space:]]*#[[:space:]]*include' "$file" >"$tmp" || continue
@@ -27,7 +28,7 @@ check() {
         esac
       fi
       if [ -n "$forbidden" ] && echo "$line" | grep -Eq "$forbidden"; then
-        complain "$file" "$line" "no toolkit, Cairo or Python below the front ends"
+        complain "$file" "$line" "$why"
       fi
     done <"$tmp"
   done
@@ -35,16 +36,21 @@ check() {
 
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
-toolkits='include[[:space:]]*[<"](wx/|cairo|Python\.h|pybind11/)'
+toolkits='include[[:space:]]*[<"](wx/|cairo|Python\.h|pybind11/|hdf5|H5[A-Za-z]*\.h)'
+hdf5='include[[:space:]]*[<"](hdf5|H5[A-Za-z]*\.h)'
+onlyRecording="HDF5 only in recording/"
 below=""
 for layer in $core; do
   below="$below $layer"
   check "$layer" "$below" "$toolkits"
 done
-# Front ends see the core and themselves, never each other; the Python
-# module draws its pictures with the Cairo painter, which needs no toolkit.
-for front in app cairo; do
-  check "$front" "$core $front" ""
-done
-check python "$core cairo python" ""
+# Recordings sit above the scenario and alone hold HDF5.
+check recording "$core recording" 'include[[:space:]]*[<"](wx/|cairo|Python\.h|pybind11/)' \
+  "no toolkit, Cairo or Python in recording/"
+# Front ends see the core, the recordings and themselves, never each other;
+# the Python module draws its pictures with the Cairo painter, which needs no
+# toolkit.
+check app "$core recording app" "$hdf5" "$onlyRecording"
+check cairo "$core cairo" "$hdf5" "$onlyRecording"
+check python "$core cairo recording python" "$hdf5" "$onlyRecording"
 exit $status

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <orbilon/recording/RecordingShape.h>
+#include <orbilon/scenario/SceneFile.h>
+
+namespace orbilon {
+
+class Agent;
+class Body;
+class World;
+struct RecordedStep;
+
+// Reads what a recording keeps of a world after each of its steps. The body
+// rows are in the order a scene file builds them: every agent's left and
+// right disc, then the free discs, then the capsules, so that a world built
+// from sceneOf()'s text has its bodies in the rows' order.
+class WorldFrames {
+public:
+    // Throws RecordingError for a body of a kind no scene file holds.
+    WorldFrames(const World& world, bool contacts);
+
+    const RecordingShape& shape() const { return layout; }
+    const std::vector<const Agent*>& agents() const { return agentList; }
+
+    // The world as it is now; allocates nothing once `step` has been filled
+    // before (contacts aside, whose storage grows to the most seen). Throws
+    // RecordingError when the world's bodies changed since the start.
+    void sample(RecordedStep& step, double reward) const;
+
+    // The bodies where they are now, as a scene: the box from the walls'
+    // farthest positions, agents at their midpoints and headings.
+    static SceneFile sceneOf(const World& world);
+
+private:
+    const World& world;
+    std::size_t bodyCount;
+    std::vector<const Body*> rows;
+    std::vector<const Agent*> agentList;
+    RecordingShape layout;
+};
+
+}  // namespace orbilon

@@ -1,6 +1,9 @@
 #include <orbilon/app/CommandLine.h>
 
 #include <exception>
+
+#include <orbilon/scenario/EpisodeRandom.h>
+#include <orbilon/scenario/EpisodeStart.h>
 #include <limits>
 #include <stdexcept>
 
@@ -41,6 +44,11 @@ CommandLine::CommandLine() {
                        "program's own; every agent decides with the controller, or walks\n"
                        "with a seed of its own (agent i: N + i * 2654435769 modulo 2^32)",
                        [this](const std::string& value) { return takeScene(value); }});
+    options.push_back({"--task", "NAME",
+                       "show one episode of a task: forward, explore or discriminate,\n"
+                       "its start drawn from --seed N; the window pauses at its end and\n"
+                       "the status bar tells the outcome; Reset shows it again",
+                       [this](const std::string& value) { return takeTask(value); }});
     options.push_back({"--lesion", "LIST",
                        "hold these inputs at 0 for the controller (the agent still senses\n"
                        "them): eyes, left-eye, right-eye, touch, left-touch, right-touch,\n"
@@ -75,6 +83,35 @@ bool CommandLine::takeScene(const std::string& path) {
         return false;
     }
     sceneFileName = path;
+    return true;
+}
+
+bool CommandLine::takeTask(const std::string& name) {
+    try {
+        taskValue = Task::named(name);
+    } catch (const std::invalid_argument& e) {
+        taskValue.reset();
+        failure = std::string("--task: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool CommandLine::settleTask() {
+    if (!taskValue || !sceneValue) return true;
+    if (taskValue->bringsScene()) {
+        failure = "--task " + taskValue->name() + " places every body itself: it takes no --scene";
+        return false;
+    }
+    // A task's episode starts from a scene it can draw a start in.
+    try {
+        EpisodeRandom random;
+        random.seed(1);
+        taskValue->drawStart(random, *sceneValue);
+    } catch (const std::invalid_argument& e) {
+        failure = "--scene: " + sceneFileName + ": " + e.what() + " (for --task " + taskValue->name() + ")";
+        return false;
+    }
     return true;
 }
 
@@ -166,7 +203,7 @@ CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
         }
         if (!option->take(value)) return Outcome::error;
     }
-    return settleLesion() ? Outcome::run : Outcome::error;
+    return settleLesion() && settleTask() ? Outcome::run : Outcome::error;
 }
 
 std::string CommandLine::usage(const std::string& program) const {

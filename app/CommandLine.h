@@ -10,6 +10,7 @@
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
 #include <orbilon/scenario/SceneFile.h>
+#include <orbilon/scenario/Task.h>
 
 namespace orbilon {
 
@@ -45,6 +46,9 @@ public:
     // The scene from --scene FILE; none: the program's own scene.
     const std::optional<SceneFile>& scene() const { return sceneValue; }
     const std::string& scenePath() const { return sceneFileName; }
+    // The task from --task NAME, one episode of which the window shows;
+    // null: none.
+    const Task* task() const { return taskValue.get(); }
     // What --lesion and --clamp keep from the controller.
     const Lesion& lesion() const { return lesionValue; }
 
@@ -60,6 +64,9 @@ private:
     bool takeSeed(const std::string& value);
     bool takeController(const std::string& path);
     bool takeScene(const std::string& path);
+    bool takeTask(const std::string& name);
+    // Once every option is in: whether the task takes the scene.
+    bool settleTask();
     bool takeLesion(const std::string& list);
     bool takeClamps(const std::string& list);
     // Once every option is in: whether the controller has the clamped neurons.
@@ -72,6 +79,7 @@ private:
     std::string controllerFileName;
     std::optional<SceneFile> sceneValue;
     std::string sceneFileName;
+    std::unique_ptr<Task> taskValue;
     std::vector<int> heldInputs;
     std::vector<Lesion::Clamp> clamps;
     Lesion lesionValue;

@@ -190,6 +190,10 @@ void CommandMenus::togglePause() {
     }
 }
 
+void CommandMenus::pause() {
+    if (!paused()) togglePause();
+}
+
 void CommandMenus::stepWhilePaused() {
     if (paused()) thread.stepOnce();
 }

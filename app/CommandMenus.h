@@ -33,6 +33,8 @@ public:
     // Display commands 109 to 111; other ids do nothing.
     void chooseFrameRate(int id);
     void togglePause();
+    // Step by step, as if chosen; nothing when paused already.
+    void pause();
     void stepWhilePaused();
     // Space and Right arrow without modifiers; false for any other key.
     bool handleKey(const wxKeyEvent& event);

@@ -1,5 +1,9 @@
 #include <orbilon/app/OrbilonSceneView.h>
 
+#include <cstdio>
+
+#include <orbilon/app/EpisodeWorld.h>
+
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/CtrnnController.h>
 
@@ -8,6 +12,7 @@ namespace orbilon {
 void OrbilonSceneView::show(const World* world_) {
     world = world_;
     agent = nullptr;
+    episode = dynamic_cast<const EpisodeWorld*>(world);
     if (world == nullptr) return;
     for (const auto& body : world->bodies()) {
         agent = dynamic_cast<const Agent*>(body.get());
@@ -42,6 +47,30 @@ bool OrbilonSceneView::senses(AgentSenses& senses) const {
         if (clamp.neuron < CtrnnController::maxNeurons) senses.clampedNeurons |= std::uint64_t{1} << clamp.neuron;
     }
     return true;
+}
+
+std::optional<std::string> OrbilonSceneView::episodeEnd() const {
+    if (episode == nullptr || !episode->over()) return std::nullopt;
+    return outcomeText(episode->outcome(), episode->steps(), episode->totalReward());
+}
+
+std::string OrbilonSceneView::outcomeText(const TaskOutcome& outcome, std::uint64_t steps, double totalReward) {
+    if (!outcome.judged) {
+        char text[96];
+        std::snprintf(text, sizeof text, "episode over after %llu steps, return %.6g",
+                      static_cast<unsigned long long>(steps), totalReward);
+        return text;
+    }
+    const char* verdict = outcome.success ? "success" : "failure";
+    std::string what;
+    if (outcome.object == "disc") {
+        what = outcome.success ? "disc caught" : "disc not caught";
+    } else if (outcome.object == "capsule") {
+        what = outcome.success ? "capsule avoided" : "capsule touched";
+    } else {
+        what = outcome.object.empty() ? "episode over" : outcome.object;
+    }
+    return what + " \u2014 " + verdict;
 }
 
 }  // namespace orbilon

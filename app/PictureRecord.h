@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <orbilon/app/AgentSenses.h>
@@ -19,6 +21,8 @@ struct PictureRecord {
     Vector2 dragTo;
     bool sensesKnown = false;
     AgentSenses senses;
+    // How the episode shown ended, once it has.
+    std::optional<std::string> episodeEnd;
     // The step the picture shows, for the time beside it.
     std::uint32_t step = 0;
     double stepLength = 0.0;

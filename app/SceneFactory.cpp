@@ -1,12 +1,16 @@
 #include <orbilon/app/SceneFactory.h>
 
 #include <ctime>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include <orbilon/app/CommandLine.h>
+#include <orbilon/app/EpisodeWorld.h>
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/EpisodeRandom.h>
+#include <orbilon/scenario/EpisodeStart.h>
 #include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/scenario/RandomWalkController.h>
 
@@ -35,7 +39,8 @@ SceneFactory::SceneFactory(const CommandLine& commandLine)
       walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
       chosenController(commandLine.controller() ? commandLine.controller()->copy() : nullptr),
       controllerFileName(commandLine.controller() ? commandLine.controllerPath() : std::string()),
-      currentLesion(commandLine.lesion()) {}
+      currentLesion(commandLine.lesion()),
+      chosenTask(commandLine.task() ? commandLine.task()->copy() : nullptr) {}
 
 SceneFactory::~SceneFactory() = default;
 
@@ -55,8 +60,26 @@ void SceneFactory::setLesion(const Lesion& lesion) {
 }
 
 void SceneFactory::openScene(const std::string& path) {
-    sceneFile = SceneFile::load(path);
+    if (chosenTask && chosenTask->bringsScene()) {
+        throw std::invalid_argument("the task " + chosenTask->name() +
+                                    " places every body itself and takes no scene file");
+    }
+    SceneFile loaded = SceneFile::load(path);
+    if (chosenTask) {
+        try {
+            drawStart(loaded);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(path + ": " + e.what() + " (for the task " + chosenTask->name() + ")");
+        }
+    }
+    sceneFile = std::move(loaded);
     sceneFileName = path;
+}
+
+EpisodeStart SceneFactory::drawStart(const SceneFile& scene) const {
+    EpisodeRandom random;
+    random.seed(walkSeed);
+    return chosenTask->drawStart(random, scene);
 }
 
 void SceneFactory::openController(const std::string& path) {
@@ -81,6 +104,7 @@ std::unique_ptr<Controller> SceneFactory::controllerFor(std::size_t agent) const
 }
 
 std::unique_ptr<World> SceneFactory::makeWorld() const {
+    if (chosenTask) return std::make_unique<EpisodeWorld>(chosenTask->copy(), drawStart(sceneFile), controllerFor(0));
     std::vector<std::unique_ptr<Controller>> controllers;
     for (std::size_t i = 0; i < sceneFile.agents.size(); ++i) controllers.push_back(controllerFor(i));
     auto world = std::make_unique<World>();

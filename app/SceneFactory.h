@@ -8,10 +8,12 @@
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/ParametricController.h>
 #include <orbilon/scenario/SceneFile.h>
+#include <orbilon/scenario/Task.h>
 
 namespace orbilon {
 
 class CommandLine;
+class EpisodeStart;
 class World;
 
 // Builds the scene with the choices made so far, as often as asked: a reset
@@ -19,26 +21,34 @@ class World;
 // seeded as at start, or a fresh copy of the controller read from its file,
 // its neurons back at their initial state), with the lesion now in force.
 // The scene and the controller may be replaced, from files, between builds.
+// With a task, each build is the same episode of it: its start drawn from
+// the seed in the scene, or in the scene the task brings.
 class SceneFactory {
 public:
     // Without a seed on the command line the clock is read once, here.
     explicit SceneFactory(const CommandLine& commandLine);
     ~SceneFactory();
 
-    // A world of the scene, every agent deciding with its own controller.
+    // A world of the scene, every agent deciding with its own controller; a
+    // TaskWorld with a task.
     std::unique_ptr<World> makeWorld() const;
 
     // Scene files and controller files for the builds from now on. Each
     // throws (FileFormatError naming the file, the line and the problem)
     // and keeps what it had when the file cannot be used. A new controller
-    // keeps the lesion's inputs, and its clamps of the neurons it has.
+    // keeps the lesion's inputs, and its clamps of the neurons it has. A
+    // task that brings its own scene refuses every scene file, and another
+    // task one it cannot draw a start in.
     void openScene(const std::string& path);
     void openController(const std::string& path);
 
     const SceneFile& scene() const { return sceneFile; }
     // Empty for the program's own scene.
     const std::string& scenePath() const { return sceneFileName; }
+    // Of the random walk, and of the task's episode.
     std::uint32_t seed() const { return walkSeed; }
+    // Null: none.
+    const Task* task() const { return chosenTask.get(); }
     // The controller each agent gets a copy of; null: the random walk.
     const ParametricController* controller() const { return chosenController.get(); }
     // Empty for the random walk.
@@ -53,6 +63,7 @@ public:
 
 private:
     std::unique_ptr<Controller> controllerFor(std::size_t agent) const;
+    EpisodeStart drawStart(const SceneFile& scene) const;
 
     SceneFile sceneFile;
     std::string sceneFileName;
@@ -60,6 +71,7 @@ private:
     std::unique_ptr<ParametricController> chosenController;
     std::string controllerFileName;
     Lesion currentLesion;
+    std::unique_ptr<Task> chosenTask;
 };
 
 }  // namespace orbilon

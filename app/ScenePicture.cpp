@@ -97,6 +97,7 @@ void ScenePicture::record() {
 
     fresh.senses.clear();
     fresh.sensesKnown = sensesShown && sceneView && sceneView->senses(fresh.senses);
+    fresh.episodeEnd = sceneView ? sceneView->episodeEnd() : std::nullopt;
 }
 
 void ScenePicture::drawContacts(Painter& target) {

@@ -4,4 +4,6 @@ namespace orbilon {
 
 SceneView::~SceneView() = default;
 
+std::optional<std::string> SceneView::episodeEnd() const { return std::nullopt; }
+
 }  // namespace orbilon

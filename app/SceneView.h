@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <orbilon/app/AgentSenses.h>
@@ -22,6 +23,10 @@ public:
     // The agent's senses, outputs and neurons; false when the scene has no
     // agent.
     virtual bool senses(AgentSenses& senses) const = 0;
+    // Once the scene's episode of a task has ended, how it ended in a few
+    // words (e.g. "disc caught — success"); none before, and for a scene
+    // without a task.
+    virtual std::optional<std::string> episodeEnd() const;
 };
 
 }  // namespace orbilon

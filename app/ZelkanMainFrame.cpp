@@ -82,6 +82,8 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       simulationStarted(false),
       lesionTarget(nullptr),
       sceneSource(nullptr),
+      episodeEndShown(false),
+      pausedByEpisodeEnd(false),
       readoutTimer(this) {
     simulationThread.world = world;
     pictureView.setWorld(world);
@@ -146,7 +148,17 @@ void ZelkanMainFrame::startSimulation() {
 
 void ZelkanMainFrame::redraw() {
     pictureView.redraw();
+    showEpisodeEnd();
     showTimeAndPause();
+}
+
+void ZelkanMainFrame::showEpisodeEnd() {
+    const std::optional<std::string>& end = pictureView.shownRecord().episodeEnd;
+    if (!end || episodeEndShown) return;
+    episodeEndShown = true;
+    pausedByEpisodeEnd = !menus.paused();
+    menus.pause();
+    status.showOutcome(wxString::FromUTF8(*end));
 }
 
 void ZelkanMainFrame::showTimeAndPause() {
@@ -188,7 +200,10 @@ void ZelkanMainFrame::onRightDown(wxMouseEvent& event) {
 
 void ZelkanMainFrame::onRightUp(wxMouseEvent& event) { pictureView.forwardMouse(event, &SimulationWorld::rightButtonUp); }
 
-void ZelkanMainFrame::onSpeed(wxCommandEvent& event) { menus.chooseSpeed(event.GetId()); }
+void ZelkanMainFrame::onSpeed(wxCommandEvent& event) {
+    pausedByEpisodeEnd = false;
+    menus.chooseSpeed(event.GetId());
+}
 
 void ZelkanMainFrame::onDisplay(wxCommandEvent& event) { menus.chooseFrameRate(event.GetId()); }
 
@@ -217,12 +232,19 @@ void ZelkanMainFrame::onLesion(wxCommandEvent& event) {
 
 void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
 
-void ZelkanMainFrame::onPause(wxCommandEvent&) { menus.togglePause(); }
+void ZelkanMainFrame::onPause(wxCommandEvent&) {
+    pausedByEpisodeEnd = false;
+    menus.togglePause();
+}
 
 void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) { menus.stepWhilePaused(); }
 
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    if (!menus.handleKey(event)) event.Skip();
+    if (menus.handleKey(event)) {
+        pausedByEpisodeEnd = false;
+    } else {
+        event.Skip();
+    }
 }
 
 void ZelkanMainFrame::resetScene() {
@@ -237,6 +259,13 @@ void ZelkanMainFrame::resetScene() {
     // Shown by the next redraw, even if the world then looks the same.
     pictureView.forgetShown();
     status.restart(0);
+    // The same episode again, at the speed it ran before its end paused it.
+    if (episodeEndShown) {
+        status.showOutcome("");
+        if (pausedByEpisodeEnd && menus.paused()) menus.togglePause();
+    }
+    episodeEndShown = false;
+    pausedByEpisodeEnd = false;
     showTimeAndPause();
 }
 

@@ -106,6 +106,9 @@ private:
     // The time and the pause beside the step the picture shows.
     void showTimeAndPause();
     void offerOpening();
+    // Once the episode shown has ended: paused, and how it ended in the
+    // status bar.
+    void showEpisodeEnd();
     // Opens `path` with `open`, then starts afresh; `what` names the kind
     // of file for the status bar.
     bool openFile(const wxString& path, const wxString& what,
@@ -122,6 +125,9 @@ private:
     WorldFactory worldFactory;
     LesionTarget* lesionTarget;
     SceneSource* sceneSource;
+    bool episodeEndShown;
+    // The end of the episode paused the window, not the user.
+    bool pausedByEpisodeEnd;
     wxTimer readoutTimer;
 
     wxDECLARE_CLASS(ZelkanMainFrame);

@@ -237,6 +237,8 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
     const ControllerFile badNetwork("ctrnn-controller\nneurons 0\n");
     const ControllerFile unknownKind("quadratic-controller\n");
     const ControllerFile badScene("box 6 4\ndisc 1 2\n");
+    const ControllerFile twoAgents("box 6 4\nagent 1 2 0\nagent 4 2 0\n");
+    const std::string scattered = ORBILON_SOURCE_DIR "/scenes/scattered-50.txt";
     const Case cases[] = {
         {{"--controller", missing}, {"--controller", missing, "cannot be opened"}},
         {{"--controller=" + malformed.path}, {malformed.path + ":2:", "takes 35 numbers"}},
@@ -255,6 +257,12 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
         {{"--scene", missing}, {"--scene: " + missing, "cannot be opened"}},
         {{"--scene", badScene.path}, {"--scene: " + badScene.path + ":2:", "'disc' takes 3 numbers"}},
         {{"--scene"}, {"needs a value (FILE)"}},
+        {{"--task", "juggle"}, {"--task: unknown task \"juggle\"", "forward, explore, discriminate"}},
+        {{"--task"}, {"needs a value (NAME)"}},
+        {{"--task", "discriminate", "--scene", scattered}, {"--task discriminate places every body itself", "no --scene"}},
+        {{"--scene", scattered, "--task", "discriminate"}, {"--task discriminate places every body itself"}},
+        {{"--task", "forward", "--scene", twoAgents.path},
+         {"--scene: " + twoAgents.path, "exactly one agent", "for --task forward"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words[1] : ""));
@@ -264,7 +272,7 @@ TEST(CommandLine, ControllerFileMistakesNameTheFileAndWhatIsWrong) {
             EXPECT_NE(line.error().find(text), std::string::npos) << line.error();
     }
     CommandLine line;
-    for (const char* option : {"--controller FILE", "--scene FILE", "--lesion LIST", "--clamp LIST"})
+    for (const char* option : {"--controller FILE", "--scene FILE", "--task NAME", "--lesion LIST", "--clamp LIST"})
         EXPECT_NE(line.usage("orbilon").find(option), std::string::npos) << option;
 }
 

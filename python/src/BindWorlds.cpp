@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -40,7 +41,10 @@ std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, p
                                        py::handle lesion, py::handle clamp) {
     const std::string fileName = checks::path(path);
     const SceneFile scene = SceneFile::load(fileName);
-    const std::uint32_t walkSeed = seedFrom(seed);
+    // Each agent walks with its own seed, as in the programs; without a seed
+    // the run's own comes from the system, so that agents still walk apart.
+    std::uint32_t walkSeed = seedFrom(seed);
+    while (walkSeed == 0) walkSeed = std::random_device()();
     const bool perAgent = py::isinstance<py::list>(controller) || py::isinstance<py::tuple>(controller);
     if (perAgent && py::len(controller) != scene.agents.size())
         throw py::value_error("controller must hold one entry per agent: " +
@@ -49,7 +53,8 @@ std::unique_ptr<WorldHandle> loadWorld(py::handle path, py::handle controller, p
     std::vector<std::unique_ptr<Controller>> controllers;
     for (std::size_t i = 0; i < scene.agents.size(); ++i)
         controllers.push_back(
-            controllerFrom(perAgent ? controller[py::int_(i)] : controller, walkSeed, lesion, clamp));
+            controllerFrom(perAgent ? controller[py::int_(i)] : controller,
+                           SceneFile::agentSeed(walkSeed, i), lesion, clamp));
     auto world = std::make_unique<World>();
     scene.build(*world, std::move(controllers));
     return std::make_unique<WorldHandle>(std::move(world), scene.width, scene.height);
@@ -114,8 +119,10 @@ and agents added to it. See the package documentation for state()'s layout.)doc"
                     py::arg("seed") = py::none(), py::arg("lesion") = py::none(),
                     py::arg("clamp") = py::none(),
                     "Reads a scene file (docs/scene-format.md). controller: one for every "
-                    "agent, or a list with one per agent; seed: the random walks' seed, as "
-                    "orbilon_headless's; lesion, clamp: for every agent's controller. An "
+                    "agent, or a list with one per agent; seed: the run's seed for the random "
+                    "walks, as orbilon_headless's: agent 0 walks with the seed itself, agent i "
+                    "with seed + i * 2654435769 modulo 2**32 (1 where that is 0); None: the "
+                    "run's seed from the system; lesion, clamp: for every agent's controller. An "
                     "unreadable file raises ValueError naming the file and line.")
         .def(
             "add_disc",

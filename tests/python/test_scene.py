@@ -159,6 +159,22 @@ def test_loaded_scene_file_is_the_scene():
         np.testing.assert_array_equal(loaded.state()[key], value, err_msg=key)
 
 
+@pytest.mark.parametrize("seed", [5, None])
+def test_each_agent_of_a_scene_file_walks_with_its_own_seed(tmp_path, seed):
+    path = tmp_path / "two.txt"
+    path.write_text("box 6 4\nagent 1.5 1 0\nagent 4.5 3 0\n")
+    one = tmp_path / "one.txt"
+    one.write_text("box 6 4\nagent 1.5 1 0\n")
+    world = orbilon.World.load(str(path), seed=seed)
+    world.step(1)
+    outputs = world.state()["agent_outputs"]
+    assert not np.array_equal(outputs[0], outputs[1])
+    if seed is not None:  # agent 0 keeps the run's seed itself
+        alone = orbilon.World.load(str(one), seed=seed)
+        alone.step(1)
+        np.testing.assert_array_equal(alone.state()["agent_outputs"][0], outputs[0])
+
+
 def test_loaded_world_with_one_controller_per_agent(tmp_path):
     path = tmp_path / "two.txt"
     path.write_text("box 5 3\nagent 1 1 0\nagent 3.5 1 0\ndisc 0.2 2.5 2.5\n")

@@ -1,6 +1,7 @@
 """orbilon.VectorEnv: n copies of orbilon.Env stepped together in C++ threads,
 with the API of Gymnasium 1.x's vector environments."""
 
+import os
 from enum import Enum
 
 import numpy as np
@@ -21,12 +22,13 @@ class AutoresetMode(Enum):
 
 class VectorEnv(GymnasiumRandom, _orbilon._VectorEnvCore):
     """n independent copies of orbilon.Env(task, max_episode_steps,
-    randomize_start), each a sub-environment, stepped together in C++ on
-    `threads` threads (None: one per core) with the interpreter lock
-    released. Sub-environment i gives the same observations, rewards and
+    randomize_start, scene=scene), each a sub-environment, stepped together
+    in C++ on `threads` threads (None: one per core) with the interpreter
+    lock released. Sub-environment i gives the same observations, rewards and
     flags as an Env seeded as it is, whatever the number of threads. task is
-    "forward" or "explore" (a reward function would call Python for every
-    sub-environment; use Env for one).
+    a built-in task, "forward", "explore" or "discriminate" (a task object or
+    a reward function would call Python for every sub-environment; use Env
+    for one); scene a scene file's path or None for the program's scene.
 
     reset(seed=None, options=None) -> (observations, infos) starts every
     sub-environment afresh. seed: an integer of 0 or more (sub-environment i
@@ -39,11 +41,15 @@ class VectorEnv(GymnasiumRandom, _orbilon._VectorEnvCore):
 
     step(actions) -> (observations, rewards, terminated, truncated, infos):
     actions (n, 5) with values in [0, 1]; observations float32 (n, 35),
-    rewards float64 (n,), terminated and truncated bool (n,), infos {}.
+    rewards float64 (n,), terminated and truncated bool (n,), and infos: {}
+    unless a sub-environment's episode ended with something to report, then
+    Gymnasium's layout, an array of n per key with a mask "_key" of the
+    sub-environments that have it: "success" (bool) and "object" (str) for
+    "discriminate".
 
     Automatic reset, Gymnasium's "next step" mode (metadata
     ["autoreset_mode"]): a sub-environment whose episode ended in one step
-    (truncated after max_episode_steps; terminated is always False) is reset
+    (terminated by its task, or truncated after max_episode_steps) is reset
     by the next step, which ignores its row of actions (the whole array must
     still be valid) and returns its first observation of the new episode
     with reward 0 and both flags False. The reset draws the new start from
@@ -67,12 +73,15 @@ class VectorEnv(GymnasiumRandom, _orbilon._VectorEnvCore):
     spec = None
 
     def __init__(self, n, task="forward", max_episode_steps=1000, randomize_start=True,
-                 threads=None, render_mode=None):
+                 threads=None, render_mode=None, scene=None):
         if render_mode is not None and render_mode not in self.metadata["render_modes"]:
             raise ValueError(f'render_mode must be None or "rgb_array", got {render_mode!r}')
-        super().__init__(n, task, max_episode_steps, bool(randomize_start), threads)
+        if isinstance(scene, os.PathLike):
+            scene = os.fspath(scene)
+        super().__init__(n, task, max_episode_steps, bool(randomize_start), threads, scene)
         n = self.num_envs
         self.task = task
+        self.scene = scene
         self.max_episode_steps = int(max_episode_steps)
         self.randomize_start = bool(randomize_start)
         self.render_mode = render_mode
@@ -90,6 +99,23 @@ class VectorEnv(GymnasiumRandom, _orbilon._VectorEnvCore):
         if isinstance(seed, (int, np.integer)):
             self._np_random, self._np_random_seed = _generator(int(seed))
         return result
+
+    def step(self, actions):
+        observations, rewards, terminated, truncated, infos = super().step(actions)
+        ended = np.flatnonzero(terminated | truncated)
+        outcomes = [(i, self._outcome(int(i))) for i in ended]
+        judged = [(i, o) for i, o in outcomes if o[0]]
+        if judged:
+            n = self.num_envs
+            infos["success"] = np.zeros(n, dtype=bool)
+            infos["_success"] = np.zeros(n, dtype=bool)
+            infos["object"] = np.full(n, "", dtype=object)
+            infos["_object"] = np.zeros(n, dtype=bool)
+            for i, (_, success, kind) in judged:
+                infos["success"][i], infos["_success"][i] = success, True
+                if kind:
+                    infos["object"][i], infos["_object"][i] = kind, True
+        return observations, rewards, terminated, truncated, infos
 
     def render(self):
         if self.render_mode is None:

@@ -196,6 +196,17 @@ public:
         return stateOf(e.world(), {&e.agent()});
     }
 
+    // What sub-environment i's task reported at the end of its last step:
+    // (judged, success, object).
+    py::tuple outcome(py::handle index) {
+        refuseUnlessFree();
+        if (!episodes.hasStarted()) reject("call reset() before step()");
+        const std::size_t i = checks::index(index, "index", size(), "the environment has " +
+                                            std::to_string(size()) + " sub-environments");
+        const TaskOutcome o = episodes.episode(i).outcome();
+        return py::make_tuple(o.judged, o.success, o.object);
+    }
+
     py::array_t<std::uint64_t> elapsedSteps() {
         refuseUnlessFree();
         py::array_t<std::uint64_t> steps(static_cast<py::ssize_t>(size()));
@@ -317,6 +328,7 @@ void bindVectorEnv(py::module_& m) {
              py::arg("n"), py::arg("task"), py::arg("max_episode_steps"),
              py::arg("randomize_start"), py::arg("threads"), py::arg("scene") = py::none())
         .def("reset", &VectorEnvCore::reset, py::arg("seed") = py::none())
+        .def("_outcome", &VectorEnvCore::outcome, py::arg("index"))
         .def("step", &VectorEnvCore::step, py::arg("actions"))
         .def("_pictures", &VectorEnvCore::pictures)
         .def("state", &VectorEnvCore::state, py::arg("index"),

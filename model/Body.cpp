@@ -114,8 +114,8 @@ void Body::saveState(StateBuffer& out) const {
     out.put(angularVelocity);
     out.put(force);
     out.put(torque);
-    out.put(minCorner);
-    out.put(maxCorner);
+    out.put(box->min);
+    out.put(box->max);
     for (double cell : sensorCells) out.put(cell);
 }
 
@@ -128,8 +128,8 @@ void Body::restoreState(const StateBuffer& in) {
     angularVelocity = in.take();
     force = in.takeVector();
     torque = in.take();
-    minCorner = in.takeVector();
-    maxCorner = in.takeVector();
+    const Vector2 low = in.takeVector();
+    placeBox(low, in.takeVector());
     for (double& cell : sensorCells) cell = in.take();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <orbilon/draw/Drawable.h>
@@ -87,8 +89,8 @@ public:
     // What the body works out for itself.
     double mass() const { return bodyMass; }
     double inertia() const { return bodyInertia; }
-    const Vector2& boxMin() const { return minCorner; }
-    const Vector2& boxMax() const { return maxCorner; }
+    const Vector2& boxMin() const { return box->min; }
+    const Vector2& boxMax() const { return box->max; }
     const std::vector<double>& sensors() const { return sensorCells; }
     // The body this one is mounted on (an eye on its disc), or null.
     const Body* parent() const { return parentBody; }
@@ -103,11 +105,32 @@ public:
     // so runs repeat exactly from one start to the next.
     std::size_t worldIndex() const { return indexInWorld; }
 
+    // What a world may take the body for in its step, to reach the body's
+    // operations without going through the virtual ones: the kind its class
+    // declared, for an object of exactly that class. A body of a class
+    // derived from it may override anything, so it is `other`, and so is a
+    // body outside a world.
+    //   handsOver: collide() with a disc, capsule or border of exactly its
+    //   class does what the body's collideWithDisc, collideWithCapsule or
+    //   collideWithBorder does with it.
+    enum class Kind : std::uint8_t { other, disc, capsule, border, handsOver };
+    Kind kind() const { return exactKind; }
+
 protected:
+    // For a concrete class's constructor: the kind of body it makes.
+    void declareKind(Kind kind, const std::type_info& type) {
+        declaredKind = kind;
+        declaredType = &type;
+    }
+
+    // The bounding box, wherever it lives.
+    void placeBox(const Vector2& low, const Vector2& high) {
+        box->min = low;
+        box->max = high;
+    }
+
     double bodyMass = 0.0;
     double bodyInertia = 0.0;
-    Vector2 minCorner{-unboundedBox, -unboundedBox};
-    Vector2 maxCorner{unboundedBox, unboundedBox};
     std::vector<double> sensorCells;  // sensorCount cells, no storage when there are none
     Body* parentBody = nullptr;
     Vector2 parentOffset;
@@ -117,6 +140,7 @@ protected:
 
 private:
     friend class World;
+    friend class BroadPhase;
     friend class ContactList;
     friend struct BodyTestAccess;
 
@@ -125,6 +149,18 @@ private:
     int firstContactPoint = -1;
     int lastContactPoint = -1;
     std::size_t indexInWorld = 0;  // set by World::addBody
+    Kind declaredKind = Kind::other;
+    const std::type_info* declaredType = nullptr;
+    Kind exactKind = Kind::other;  // set by World::addBody
+
+    struct Box {
+        Vector2 min{-unboundedBox, -unboundedBox};
+        Vector2 max{unboundedBox, unboundedBox};
+    };
+    // The box lives here until a broad phase takes the body: then in the
+    // broad phase's sweep list, where its sweeps read it.
+    Box ownBox;
+    Box* box = &ownBox;
 };
 
 }  // namespace orbilon

@@ -9,19 +9,21 @@ constexpr double wallSensorScale = 0.5;
 
 BorderBody::BorderBody(double px, double py, double nx, double ny, const std::string& name)
     : Body(name, 0, wallSensorScale, blackColour, transparentColour) {
+    declareKind(Kind::border, typeid(BorderBody));
     position = Vector2(px, py);
     normal = Vector2(nx, ny);
-    minCorner = Vector2(-unboundedBox, -unboundedBox);
-    maxCorner = Vector2(unboundedBox, unboundedBox);
+    Vector2 low(-unboundedBox, -unboundedBox);
+    Vector2 high(unboundedBox, unboundedBox);
     // An axis-parallel wall's box is the solid half-plane behind it.
     if (nx == 0.0) {
-        if (ny > 0.0) maxCorner.y = py;
-        else minCorner.y = py;
+        if (ny > 0.0) high.y = py;
+        else low.y = py;
     }
     if (ny == 0.0) {
-        if (nx > 0.0) maxCorner.x = px;
-        else minCorner.x = px;
+        if (nx > 0.0) high.x = px;
+        else low.x = px;
     }
+    placeBox(low, high);
 }
 
 void BorderBody::draw(Painter&) {}

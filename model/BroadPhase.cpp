@@ -31,33 +31,67 @@ inline bool anyNaN(double x0, double y0, double x1, double y1) {
 }
 }  // namespace
 
+BroadPhase::~BroadPhase() {
+    for (SweepEntry& e : sweep) {
+        Body& body = *bodies[e.number];
+        body.ownBox = e.box;
+        body.box = &body.ownBox;
+    }
+}
+
 void BroadPhase::add(Body& body) {
     const auto number = static_cast<std::uint32_t>(bodies.size());
     bodies.push_back(&body);
-    sweep.push_back(Entry{0.0, 0.0, 0.0, 0.0, number, unplaced});
+    // Discs, capsules and walls of exactly their class have no parts.
+    const Body::Kind kind = body.kind();
+    collidesInternally.push_back(kind == Body::Kind::other || kind == Body::Kind::handsOver);
+    const bool grows = sweep.size() == sweep.capacity();
+    sweep.push_back(SweepEntry{*body.box, number});
+    sortSpace.resize(sweep.size());
+    rehome(grows ? 0 : sweep.size() - 1);
+}
+
+void BroadPhase::rehome(std::size_t from) {
+    for (std::size_t k = from; k < sweep.size(); ++k) bodies[sweep[k].number]->box = &sweep[k].box;
+}
+
+void BroadPhase::setSweepOrder(const std::uint32_t* numbers) {
+    const std::size_t count = sweep.size();
+    for (const SweepEntry& e : sweep) sortSpace[e.number] = e;
+    for (std::size_t k = 0; k < count; ++k) sweep[k] = sortSpace[numbers[k]];
+    rehome(0);
 }
 
 std::vector<Body*> BroadPhase::sweepOrder() const {
     std::vector<Body*> order;
     order.reserve(sweep.size());
-    for (const Entry& e : sweep) order.push_back(bodies[e.number]);
+    for (const SweepEntry& e : sweep) order.push_back(bodies[e.number]);
     return order;
 }
 
-const std::vector<BodyPair>& BroadPhase::findPairs(ContactList& list) {
+void BroadPhase::find(ContactList& list) {
+    const std::size_t count = bodies.size();
+    if (partnerMasks.size() != count) makeRoom();
+    smallWorld = count <= maskBodies;
+    sortSweep();
+    if (smallWorld) {
+        findInSmallWorld(list);
+        return;
+    }
     found.clear();
     readSweep();
-    if (bodies.size() <= maskBodies) {
-        sweepSmallWorld(list);
-        return pairs;
-    }
     chooseBands();
     fileBands(list);
     sweepBands();
     meetLarge();
     std::sort(found.begin(), found.end());
     emitPairs();
-    return pairs;
+}
+
+BroadPhase::Pairs BroadPhase::findPairs(ContactList& list) {
+    find(list);
+    if (smallWorld) listSmallWorldPairs();
+    return foundPairs();
 }
 
 // The median box's larger side sets which bodies are banded: bodies keep
@@ -78,45 +112,31 @@ void BroadPhase::chooseSizeLimit() {
     sizeLimit = largeFactor * *middle;
 }
 
-// Reads this step's boxes in last step's sweep order, sorts out which bodies
-// are banded and sorts the list by box minimum x.
-void BroadPhase::readSweep() {
+// Storage for this many bodies, made when bodies were added.
+void BroadPhase::makeRoom() {
     const std::size_t count = bodies.size();
-    if (bandStart.size() != count + 2) {
-        kinds.resize(count);
-        partnerMasks.resize(count);
-        sortSpace.resize(count);
-        bandOfEntry.resize(count);
-        bandStart.resize(count + 2);
-        bandEnd.resize(count + 2);
-        entries.resize(2 * count + 2);
-        reach.resize(2 * count + 2);
-        largeBodies.reserve(count);
-        coveringBodies.reserve(count);
-        extents.reserve(count);
-        found.reserve(pairsPerBody * count + spareEntries);
-        pairs.reserve(pairsPerBody * count + spareEntries);
-    }
-    Entry* const s = sweep.data();
-    Body* const* const body = bodies.data();
-    if (count <= maskBodies) {
-        // A small world only needs to know which boxes are numbers.
-        std::size_t unplaced_ = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::uint32_t number = s[k].number;
-            const Body& b = *body[number];
-            const double x0 = b.boxMin().x;
-            const double y0 = b.boxMin().y;
-            const double x1 = b.boxMax().x;
-            const double y1 = b.boxMax().y;
-            const bool placed = !anyNaN(x0, y0, x1, y1);
-            s[k] = Entry{x0, x1, y0, y1, number, placed ? banded : unplaced};
-            unplaced_ += placed ? 0 : 1;
-        }
-        unplacedCount = unplaced_;
-        sortSweep();
-        return;
-    }
+    kinds.resize(count);
+    partnerMasks.resize(count);
+    sortSpace.resize(count);
+    placedSweep.resize(count);
+    current.resize(count);
+    bandOfEntry.resize(count);
+    bandStart.resize(count + 2);
+    bandEnd.resize(count + 2);
+    entries.resize(2 * count + 2);
+    reach.resize(2 * count + 2);
+    largeBodies.reserve(count);
+    coveringBodies.reserve(count);
+    extents.reserve(count);
+    found.reserve(pairsPerBody * count + spareEntries);
+    pairs.resize(count <= maskBodies ? count * (count - 1) / 2 + 1
+                                     : pairsPerBody * count + spareEntries);
+}
+
+// Reads this step's boxes in sweep order and sorts out which bodies are
+// banded.
+void BroadPhase::readSweep() {
+    const std::size_t count = sweep.size();
     if (sizeLimitBodies != count) chooseSizeLimit();
 
     largeBodies.clear();
@@ -125,14 +145,16 @@ void BroadPhase::readSweep() {
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     double highest = 0.0;
     const double limit = sizeLimit;
+    const SweepEntry* const s = sweep.data();
+    Entry* const c = current.data();
     Kind* const kind = kinds.data();
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t number = s[k].number;
-        const Body& b = *body[number];
-        const double x0 = b.boxMin().x;
-        const double y0 = b.boxMin().y;
-        const double x1 = b.boxMax().x;
-        const double y1 = b.boxMax().y;
+        const Body::Box& b = s[k].box;
+        const double x0 = b.min.x;
+        const double y0 = b.min.y;
+        const double x1 = b.max.x;
+        const double y1 = b.max.y;
         const double width = x1 - x0;
         const double height = y1 - y0;
         Kind kd = banded;
@@ -151,7 +173,7 @@ void BroadPhase::readSweep() {
             kd = large;
             largeBodies.push_back(Entry{x0, x1, y0, y1, number, large});
         }
-        s[k] = Entry{x0, x1, y0, y1, number, kd};
+        c[k] = Entry{x0, x1, y0, y1, number, kd};
         kind[number] = kd;
     }
     bandedCount = banded_;
@@ -161,23 +183,29 @@ void BroadPhase::readSweep() {
     spreadMaxX = maxX;
     spreadMaxY = maxY;
     tallest = highest;
-    sortSweep();
 }
 
 // Straight insertion sort, stable, for a list that is nearly sorted already.
 // When the entries have to move far (the first step, or bodies that jumped)
 // the rest is left to a stable merge sort; a stable sort has one result
-// whichever way it gets there.
+// whichever way it gets there. A key that is not a number stops every entry
+// behind it; it is noted, for the sweeps.
 void BroadPhase::sortSweep() {
     const std::size_t count = sweep.size();
-    Entry* const s = sweep.data();
+    SweepEntry* const s = sweep.data();
     const std::size_t budget = movesPerEntry * count + spareEntries;
     std::size_t moves = 0;
+    bool notANumber = count == 1 && std::isnan(s[0].box.min.x);
     for (std::size_t k = 1; k < count; ++k) {
-        if (!(s[k - 1].minX > s[k].minX)) continue;
-        const Entry e = s[k];
+        const double key = s[k].box.min.x;
+        if (s[k - 1].box.min.x <= key) continue;
+        if (std::isnan(key) || std::isnan(s[k - 1].box.min.x)) {
+            notANumber = true;
+            continue;
+        }
+        const SweepEntry e = s[k];
         std::size_t j = k;
-        while (j > 0 && s[j - 1].minX > e.minX) {
+        while (j > 0 && s[j - 1].box.min.x > key) {
             s[j] = s[j - 1];
             --j;
         }
@@ -185,23 +213,28 @@ void BroadPhase::sortSweep() {
         moves += k - j;
         if (moves > budget) {
             mergeSortSweep();
+            rehome(0);
+            sweepHasNaN = std::any_of(sweep.begin(), sweep.end(),
+                                      [](const SweepEntry& f) { return std::isnan(f.box.min.x); });
             return;
         }
+        for (std::size_t i = j; i <= k; ++i) bodies[s[i].number]->box = &s[i].box;
     }
+    sweepHasNaN = notANumber;
 }
 
 // Bottom-up; taking the left run's entry on equal keys keeps it stable.
 void BroadPhase::mergeSortSweep() {
     const std::size_t count = sweep.size();
-    std::vector<Entry>* from = &sweep;
-    std::vector<Entry>* to = &sortSpace;
+    std::vector<SweepEntry>* from = &sweep;
+    std::vector<SweepEntry>* to = &sortSpace;
     for (std::size_t width = 1; width < count; width *= 2) {
         for (std::size_t lo = 0; lo < count; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, count);
             const std::size_t hi = std::min(lo + 2 * width, count);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                if ((*from)[j].minX < (*from)[i].minX) {
+                if ((*from)[j].box.min.x < (*from)[i].box.min.x) {
                     (*to)[k++] = (*from)[j++];
                 } else {
                     (*to)[k++] = (*from)[i++];
@@ -246,8 +279,8 @@ void BroadPhase::chooseBands() {
 // Files the banded bodies band by band in sweep order, so each band is
 // sorted by box minimum x; bodies collide their own parts on the way.
 void BroadPhase::fileBands(ContactList& list) {
-    const std::size_t count = sweep.size();
-    Entry* s = sweep.data();
+    const std::size_t count = current.size();
+    Entry* s = current.data();
     std::int32_t* bandOfK = bandOfEntry.data();
     std::uint32_t* start = bandStart.data();
     std::uint32_t* end = bandEnd.data();
@@ -276,9 +309,10 @@ void BroadPhase::fileBands(ContactList& list) {
     }
 
     Entry* out = entries.data();
+    const char* const internal = collidesInternally.data();
     for (std::size_t k = 0; k < count; ++k) {
         const Entry& e = s[k];
-        bodies[e.number]->collideInternal(list);
+        if (internal[e.number]) bodies[e.number]->collideInternal(list);
         if (e.kind == banded) out[end[bandOfK[k]]++] = e;
     }
     if (unplacedCount > 0) {
@@ -288,63 +322,86 @@ void BroadPhase::fileBands(ContactList& list) {
     for (std::size_t r = 0; r <= bandCount; ++r) out[end[r]] = last;
 }
 
-// A box that is not a number stops the sweep list's insertion sort, so the
-// entries on either side of it are each in order but not together.
-void BroadPhase::sortByMinX(Entry* begin, Entry* end) {
-    for (Entry* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
-        const Entry e = *i;
-        Entry* j = i;
-        while (j != begin && (j - 1)->minX > e.minX) {
+namespace {
+// Stable insertion sort by box minimum x.
+template <typename E, typename Key>
+void insertionSort(E* begin, E* end, Key key) {
+    for (E* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+        const E e = *i;
+        E* j = i;
+        while (j != begin && key(*(j - 1)) > key(e)) {
             *j = *(j - 1);
             --j;
         }
         *j = e;
     }
 }
+}  // namespace
+
+// A box that is not a number stops the sweep list's insertion sort, so the
+// entries on either side of it are each in order but not together.
+void BroadPhase::sortByMinX(Entry* begin, Entry* end) {
+    insertionSort(begin, end, [](const Entry& e) { return e.minX; });
+}
+
+void BroadPhase::sortByMinX(SweepEntry* begin, SweepEntry* end) {
+    insertionSort(begin, end, [](const SweepEntry& e) { return e.box.min.x; });
+}
 
 // Few bodies: one sweep along x over them all, each pair found marked in a
 // bit of its first body's word, which hands the pairs out in order unsorted.
-void BroadPhase::sweepSmallWorld(ContactList& list) {
+// The sweep reads the boxes where the bodies keep them.
+void BroadPhase::findInSmallWorld(ContactList& list) {
     const std::size_t count = sweep.size();
-    const Entry* s = sweep.data();
-    for (std::size_t k = 0; k < count; ++k) bodies[s[k].number]->collideInternal(list);
+    const SweepEntry* s = sweep.data();
+    const char* const internal = collidesInternally.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t number = s[k].number;
+        if (internal[number]) bodies[number]->collideInternal(list);
+    }
     std::size_t placed = count;
-    if (unplacedCount > 0) {
-        Entry* out = entries.data();
+    if (sweepHasNaN) {
+        // A box without a minimum x meets nothing, but stops the sweep.
+        SweepEntry* out = placedSweep.data();
         placed = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            if (s[k].kind != unplaced) out[placed++] = s[k];
+            if (!std::isnan(s[k].box.min.x)) out[placed++] = s[k];
         }
         sortByMinX(out, out + placed);
         s = out;
     }
+    sweepSmallWorld(s, placed);
+}
+
+// Every comparison with a NaN is false, so a box with one meets nothing.
+void BroadPhase::sweepSmallWorld(const SweepEntry* s, std::size_t count) {
     std::uint64_t* const mask = partnerMasks.data();
-    std::fill(mask, mask + count, std::uint64_t{0});
-    std::size_t pairCount = 0;
-    for (std::size_t k = 0; k < placed; ++k) {
-        const Entry& a = s[k];
-        for (std::size_t j = k + 1; j < placed && s[j].minX <= a.maxX; ++j) {
-            const Entry& b = s[j];
-            if (a.minX <= b.maxX && b.minY <= a.maxY && a.minY <= b.maxY) {
-                const std::uint32_t first = std::min(a.number, b.number);
-                const std::uint32_t second = std::max(a.number, b.number);
+    std::fill(mask, mask + bodies.size(), std::uint64_t{0});
+    for (std::size_t k = 0; k < count; ++k) {
+        const Body::Box& a = s[k].box;
+        const std::uint32_t numberA = s[k].number;
+        for (std::size_t j = k + 1; j < count && s[j].box.min.x <= a.max.x; ++j) {
+            const Body::Box& b = s[j].box;
+            if (a.min.x <= b.max.x && b.min.y <= a.max.y && a.min.y <= b.max.y) {
+                const std::uint32_t numberB = s[j].number;
+                const std::uint32_t first = numberA < numberB ? numberA : numberB;
+                const std::uint32_t second = numberA < numberB ? numberB : numberA;
                 mask[first] |= std::uint64_t{1} << second;
-                ++pairCount;
             }
         }
     }
-    pairs.resize(pairCount);
+}
+
+void BroadPhase::listSmallWorldPairs() {
     BodyPair* out = pairs.data();
-    Body* const* const body = bodies.data();
-    for (std::uint32_t a = 0; a < count; ++a) {
-        for (std::uint64_t m = mask[a]; m != 0; m &= m - 1) {
-            const auto b = static_cast<std::uint32_t>(__builtin_ctzll(m));
-            out->first = body[a];
-            out->second = body[b];
-            out->order = (std::uint64_t{a} << 32) | b;
-            ++out;
+    const std::size_t count = bodies.size();
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::uint64_t m = partnerMasks[a]; m != 0; m &= m - 1) {
+            const auto b = static_cast<std::size_t>(__builtin_ctzll(m));
+            *out++ = BodyPair(bodies[a], bodies[b], a, b);
         }
     }
+    pairCount = static_cast<std::size_t>(out - pairs.data());
 }
 
 // Within a band each body meets those after it that start before it ends
@@ -427,7 +484,8 @@ void BroadPhase::meetLarge() {
 // after one of them, and each of them after a banded body numbered before.
 void BroadPhase::emitPairs() {
     const std::size_t total = found.size() + coveringBodies.size() * bandedCount;
-    pairs.resize(total);
+    if (pairs.size() < total) pairs.resize(total);
+    pairCount = total;
     BodyPair* out = pairs.data();
     Body* const* const body = bodies.data();
     const std::uint64_t* key = found.data();

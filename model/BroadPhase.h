@@ -26,26 +26,61 @@ namespace orbilon {
 //
 // The bodies are also kept in a list sorted by box minimum x whose order
 // carries over from step to step (equal keys keep their order): it is the
-// order of the bodies' own internal contacts.
+// order of the bodies' own internal contacts. The list holds the bodies'
+// boxes themselves: a body sets its box in place, and a small world's sweep
+// reads the list as it is.
 class BroadPhase {
 public:
-    // The next body, numbered after those added before.
+    BroadPhase() = default;
+    BroadPhase(const BroadPhase&) = delete;
+    BroadPhase& operator=(const BroadPhase&) = delete;
+    // The bodies' boxes go back to the bodies.
+    ~BroadPhase();
+
+    // The next body, numbered after those added before. Its box moves into
+    // the sweep list.
     void add(Body& body);
 
     // Sorts the sweep list, has every body collide its own parts in the
-    // sweep list's order, and returns the overlapping pairs in pair order.
-    const std::vector<BodyPair>& findPairs(ContactList& list);
+    // sweep list's order, and finds the pairs whose boxes overlap.
+    void find(ContactList& list);
+    // Hands each pair the last find() found to meet(first, second), in pair
+    // order.
+    template <typename Meet>
+    void forEachPair(Meet&& meet) const;
 
-    // Every body, by box minimum x, as of the last findPairs; bodies added
+    // The pairs found by findPairs, valid until the next call.
+    class Pairs {
+    public:
+        Pairs(const BodyPair* begin, const BodyPair* end) : first(begin), last(end) {}
+        const BodyPair* begin() const { return first; }
+        const BodyPair* end() const { return last; }
+        std::size_t size() const { return static_cast<std::size_t>(last - first); }
+
+    private:
+        const BodyPair* first;
+        const BodyPair* last;
+    };
+    // find(), then the pairs as a list.
+    Pairs findPairs(ContactList& list);
+
+    // Every body, by box minimum x, as of the last find(); bodies added
     // since are at the end in the order added.
     std::vector<Body*> sweepOrder() const;
 
     // The sweep list entry by entry as body numbers, so that a saved world
-    // can carry its order over.
+    // can carry its order over. setSweepOrder takes one number per body,
+    // each once; the boxes keep their values.
     std::uint32_t sweepNumber(std::size_t k) const { return sweep[k].number; }
-    void setSweepNumber(std::size_t k, std::uint32_t number) { sweep[k].number = number; }
+    void setSweepOrder(const std::uint32_t* numbers);
 
 private:
+    // A body's box where the body keeps it.
+    struct SweepEntry {
+        Body::Box box;
+        std::uint32_t number;
+    };
+
     enum Kind : std::uint8_t { banded, large, coveringAll, unplaced };
     // A body's box as of this step, laid out for the sweeps.
     struct Entry {
@@ -57,17 +92,24 @@ private:
         Kind kind;
     };
 
+    void makeRoom();
     void readSweep();
     void chooseSizeLimit();
     void sortSweep();
     void mergeSortSweep();
+    // Points each body at its box, from sweep list entry `from` on.
+    void rehome(std::size_t from);
     void chooseBands();
     void fileBands(ContactList& list);
     void sweepBands();
     void meetLarge();
     void emitPairs();
-    void sweepSmallWorld(ContactList& list);
+    void findInSmallWorld(ContactList& list);
+    void sweepSmallWorld(const SweepEntry* order, std::size_t count);
+    void listSmallWorldPairs();
+    Pairs foundPairs() const { return Pairs(pairs.data(), pairs.data() + pairCount); }
     static void sortByMinX(Entry* begin, Entry* end);
+    static void sortByMinX(SweepEntry* begin, SweepEntry* end);
     std::int32_t bandOf(double y) const {
         // Monotonic in y, so boxes ordered along y stay ordered by band; NaN
         // (only from an infinite y with one band) goes to band 0.
@@ -81,9 +123,12 @@ private:
     }
 
     std::vector<Body*> bodies;
-    std::vector<Entry> sweep;             // by box minimum x, with this step's boxes
-    std::vector<Entry> sortSpace;
+    std::vector<SweepEntry> sweep;        // by box minimum x
+    std::vector<SweepEntry> sortSpace;
+    bool sweepHasNaN = false;             // a box minimum x that is not a number
+    std::vector<Entry> current;           // a large world's boxes in sweep order
     std::vector<Kind> kinds;              // by body number
+    std::vector<char> collidesInternally;  // by body number: may have internal contacts
     std::vector<Entry> largeBodies;
     std::vector<std::uint32_t> coveringBodies;  // ascending
     std::vector<double> extents;
@@ -114,8 +159,28 @@ private:
     std::vector<double> reach;              // running maximum of maxX along each band
 
     std::vector<std::uint64_t> found;       // first << 32 | second
-    std::vector<std::uint64_t> partnerMasks;  // in a small world, by first body
-    std::vector<BodyPair> pairs;
+    std::vector<BodyPair> pairs;            // the first pairCount: a large world's pairs
+    std::size_t pairCount = 0;
+
+    // A small world (up to 64 bodies) marks each pair it finds as a bit of
+    // its first body's word, for the partner numbered after it.
+    bool smallWorld = false;
+    std::vector<std::uint64_t> partnerMasks;  // by first body
+    std::vector<SweepEntry> placedSweep;      // the boxes with a minimum x, when some have none
 };
+
+template <typename Meet>
+void BroadPhase::forEachPair(Meet&& meet) const {
+    Body* const* const body = bodies.data();
+    if (!smallWorld) {
+        for (const BodyPair& pair : foundPairs()) meet(*pair.first, *pair.second);
+        return;
+    }
+    const std::uint64_t* const mask = partnerMasks.data();
+    const std::size_t count = bodies.size();
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::uint64_t m = mask[a]; m != 0; m &= m - 1) meet(*body[a], *body[__builtin_ctzll(m)]);
+    }
+}
 
 }  // namespace orbilon

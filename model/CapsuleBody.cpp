@@ -27,6 +27,7 @@ CapsuleBody::CapsuleBody(double halfLength_, double radius_, double x, double y,
       radius(radius_),
       sideSensors(sideSensors_),
       capSensors(capSensors_) {
+    declareKind(Kind::capsule, typeid(CapsuleBody));
     position = Vector2(x, y);
     angle = angle_;
     CapsuleBody::computeMass(bodyDensity);
@@ -49,8 +50,7 @@ void CapsuleBody::updateGeometry() {
     sinAngle = std::sin(angle);
     const double ex = std::fabs(cosAngle * halfLength) + (boundsMargin + radius);
     const double ey = std::fabs(sinAngle * halfLength) + (boundsMargin + radius);
-    minCorner = Vector2(position.x - ex, position.y - ey);
-    maxCorner = Vector2(position.x + ex, position.y + ey);
+    placeBox(Vector2(position.x - ex, position.y - ey), Vector2(position.x + ex, position.y + ey));
 }
 
 void CapsuleBody::saveState(StateBuffer& out) const {

@@ -21,6 +21,7 @@ DiscBody::DiscBody(double radius_, double x, double y, const std::string& name, 
     : Body(name, cells, sensorScale, lineColour, fillColour),
       radius(radius_),
       cellOffset(cellOffset_) {
+    declareKind(Kind::disc, typeid(DiscBody));
     position = Vector2(x, y);
     DiscBody::computeMass(bodyDensity);
     DiscBody::computeInertia();
@@ -91,8 +92,8 @@ bool DiscBody::isDisc() { return true; }
 
 void DiscBody::updateGeometry() {
     const double reach = boundsMargin + radius;
-    minCorner = Vector2(position.x - reach, position.y - reach);
-    maxCorner = Vector2(position.x + reach, position.y + reach);
+    placeBox(Vector2(position.x - reach, position.y - reach),
+             Vector2(position.x + reach, position.y + reach));
 }
 
 void DiscBody::senseContact(const ContactPoint& point) {

@@ -79,8 +79,7 @@ EyeBody::EyeBody(Body* parent_, double offsetX, double offsetY, double angleOffs
     parentBody = parent_;
     parentOffset = Vector2(offsetX, offsetY);
     parentAngleOffset = angleOffset;
-    minCorner = Vector2(-unboundedBox, -unboundedBox);
-    maxCorner = Vector2(unboundedBox, unboundedBox);
+    placeBox(Vector2(-unboundedBox, -unboundedBox), Vector2(unboundedBox, unboundedBox));
     // The cell ends exactly as the marking walk would accumulate them.
     fieldEnd = -std::numeric_limits<double>::infinity();
     double s = -halfField;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/Body.h>
 #include <orbilon/model/BroadPhase.h>
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/ContactSolver.h>
+#include <orbilon/model/PairDispatch.h>
 
 namespace orbilon {
 
@@ -41,7 +43,10 @@ double World::timeStep() { return stepLength; }
 Body* World::addBody(std::unique_ptr<Body> body) {
     Body* b = body.get();
     b->indexInWorld = bodyList.size();
+    const bool exact = b->declaredType != nullptr && typeid(*b) == *b->declaredType;
+    b->exactKind = exact ? b->declaredKind : Body::Kind::other;
     bodyList.push_back(std::move(body));
+    sweepNumbers.resize(bodyList.size());
     b->attachToWorld(*this);
     pipeline->broadPhase.add(*b);
     return b;
@@ -134,8 +139,10 @@ void World::controlBodies() {
 // after every body's own internal contacts.
 void World::findContacts() {
     ContactList& contacts = pipeline->contactList;
-    for (const BodyPair& pair : pipeline->broadPhase.findPairs(contacts))
-        pair.first->collide(*pair.second, &contacts);
+    BroadPhase& broadPhase = pipeline->broadPhase;
+    broadPhase.find(contacts);
+    broadPhase.forEachPair(
+        [&contacts](Body& first, Body& second) { PairDispatch::meet(first, second, contacts); });
 }
 
 const ContactList& World::contacts() const { return pipeline->contactList; }
@@ -277,9 +284,14 @@ bool World::restoreState(const StateBuffer& in) {
         const double p = in.numbers()[grabSlot + 1];
         if (p >= 0.0 && b->part(static_cast<int>(p)) == nullptr) return false;
     }
+    // The sweep list: each body once.
+    std::fill(sweepNumbers.begin(), sweepNumbers.end(), 0u);
     for (std::size_t k = 0; k < bodyList.size(); ++k) {
         const double index = in.numbers()[grabSlot + 4 + k];
         if (!(index >= 0.0 && index < static_cast<double>(bodyList.size()))) return false;
+        std::uint32_t& seen = sweepNumbers[static_cast<std::size_t>(index)];
+        if (seen != 0) return false;
+        seen = 1;
     }
 
     // The last step's contacts refer to the bodyList as they were; forget them.
@@ -300,7 +312,8 @@ bool World::restoreState(const StateBuffer& in) {
         held = grabPart < 0 ? b : b->part(grabPart);
     }
     for (std::size_t k = 0; k < bodyList.size(); ++k)
-        pipeline->broadPhase.setSweepNumber(k, static_cast<std::uint32_t>(in.take()));
+        sweepNumbers[k] = static_cast<std::uint32_t>(in.take());
+    pipeline->broadPhase.setSweepOrder(sweepNumbers.data());
     for (auto& body : bodyList) body->restoreState(in);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,6 +111,7 @@ private:
     float targetY = 0.0f;
     std::unique_ptr<Pipeline> pipeline;
     mutable StateBuffer layoutCheck;
+    std::vector<std::uint32_t> sweepNumbers;  // restoreState's check and order of the sweep list
 };
 
 }  // namespace orbilon

@@ -74,10 +74,12 @@ Agent::Agent(double x, double y, double angle_, double axisLength_, double discR
       controller(controller_ ? std::move(controller_)
                              : std::make_unique<RandomWalkController>(inputCount, outputCount,
                                                                       clockSeed)) {
+    // A disc, capsule or wall comes back through its pair test for the
+    // agent's kind (collide below), so the world may go there directly.
+    declareKind(Kind::handsOver, typeid(Agent));
     position = Vector2(x, y);
     angle = angle_;
-    minCorner = Vector2(-unboundedBox, -unboundedBox);
-    maxCorner = Vector2(unboundedBox, unboundedBox);
+    placeBox(Vector2(-unboundedBox, -unboundedBox), Vector2(unboundedBox, unboundedBox));
 
     const Vector2 left(x - cosine * axis * 0.5, y - axis * sine * 0.5);
     const Vector2 right(x + cosine * axis * 0.5, y + axis * sine * 0.5);

@@ -14,8 +14,7 @@ ProbeBody::ProbeBody(const std::string& name, std::vector<std::string>& log_, Ve
 }
 
 void ProbeBody::setBox(const Vector2& low, const Vector2& high) {
-    minCorner = low;
-    maxCorner = high;
+    placeBox(low, high);
 }
 
 ProbeBody::~ProbeBody() { log.push_back(name + " destroyed"); }

@@ -2,6 +2,7 @@
 #include <orbilon/model/ContactList.h>
 
 #include <orbilon/math/Angles.h>
+#include <orbilon/model/BodyMotion.h>
 #include <orbilon/model/ContactSolver.h>
 #include <orbilon/model/StateBuffer.h>
 
@@ -32,13 +33,7 @@ void Body::computeInertia() { bodyInertia = 1.0; }
 bool Body::isDisc() { return false; }
 
 void Body::integrate(double dt) {
-    lastPosition = position;
-    position.x += velocity.x * dt;
-    position.y += velocity.y * dt;
-    lastAngle = angle;
-    angle += angularVelocity * dt;
-    while (angle > fullTurn) angle -= fullTurn;
-    while (angle < 0.0) angle += fullTurn;
+    BodyMotion::movePose(*this, dt);
     updateGeometry();
 }
 
@@ -50,13 +45,7 @@ void Body::restorePreviousPose() {
 
 void Body::updateGeometry() {}
 
-void Body::computeFreeVelocity() {
-    velocity.x = force.x / bodyMass;
-    velocity.y = force.y / bodyMass;
-    angularVelocity = torque / bodyInertia;
-    force = Vector2(0.0, 0.0);
-    torque = 0.0;
-}
+void Body::computeFreeVelocity() { BodyMotion::takeFreeVelocity(*this); }
 
 void Body::applyContactForces(const ContactList& list) {
     for (const ContactPoint& p : list.pointsOf(*this)) {

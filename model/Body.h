@@ -141,6 +141,8 @@ protected:
 private:
     friend class World;
     friend class BroadPhase;
+    friend class BodyPhases;
+    friend class BodyMotion;
     friend class ContactList;
     friend struct BodyTestAccess;
 
@@ -148,6 +150,7 @@ private:
     // (-1: none); ContactList files the points, clearContacts forgets them.
     int firstContactPoint = -1;
     int lastContactPoint = -1;
+    const ContactList* filedWith = nullptr;  // the list that filed them
     std::size_t indexInWorld = 0;  // set by World::addBody
     Kind declaredKind = Kind::other;
     const std::type_info* declaredType = nullptr;

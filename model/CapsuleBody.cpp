@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/StateBuffer.h>
@@ -15,6 +17,14 @@ namespace orbilon {
 
 namespace {
 constexpr double oneSixth = 0.16666666666666666;
+
+bool sameBits(double a, double b) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 // Cores whose cosine is this close to +-1 are treated as parallel.
 constexpr double parallelMargin = 0.0001;
 }  // namespace
@@ -46,8 +56,13 @@ void CapsuleBody::computeInertia() {
 }
 
 void CapsuleBody::updateGeometry() {
-    cosAngle = std::cos(angle);
-    sinAngle = std::sin(angle);
+    // An angle that has not changed (a capsule that does not turn) keeps
+    // its cosine and sine; compared bit for bit, since the sine of -0 is -0.
+    if (!sameBits(angle, trigAngle)) {
+        cosAngle = std::cos(angle);
+        sinAngle = std::sin(angle);
+        trigAngle = angle;
+    }
     const double ex = std::fabs(cosAngle * halfLength) + (boundsMargin + radius);
     const double ey = std::fabs(sinAngle * halfLength) + (boundsMargin + radius);
     placeBox(Vector2(position.x - ex, position.y - ey), Vector2(position.x + ex, position.y + ey));
@@ -63,6 +78,7 @@ void CapsuleBody::restoreState(const StateBuffer& in) {
     Body::restoreState(in);
     cosAngle = in.take();
     sinAngle = in.take();
+    trigAngle = std::nan("");
 }
 
 void CapsuleBody::draw(Painter& painter) {

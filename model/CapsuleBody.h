@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include <orbilon/model/Body.h>
@@ -44,12 +45,15 @@ public:
 
     const double halfLength;
     const double radius;
+    // Of `angle`, as updateGeometry last worked them out.
     double cosAngle = 1.0;
     double sinAngle = 0.0;
     const int sideSensors;
     const int capSensors;
 
 private:
+    double trigAngle = std::nan("");  // the angle cosAngle and sinAngle are of
+
     double across(const Vector2& direction) const;
     int sideCell(double acrossValue, double along) const;
     // The capsule's left direction, for normals whose defining vector vanished.

@@ -22,30 +22,46 @@ void ContactList::addOneSided(const ContactPoint& first, double overlap) {
     file(static_cast<int>(pairs.size() - 1) * 2);
 }
 
-// An owner whose last point is not one of this list's starts afresh: it was
-// last filed with another list, or with this one before it was cleared.
+void ContactList::clear() {
+    for (Body* owner : owners) {
+        if (owner->filedWith != this) continue;
+        owner->firstContactPoint = -1;
+        owner->lastContactPoint = -1;
+    }
+    owners.clear();
+    pairs.clear();
+}
+
+// An owner whose points are not this list's starts afresh: it was last filed
+// with another list, or forgot its points (Body::clearContacts).
 void ContactList::file(int number) {
     ContactPoint& p = point(number);
     p.nextOfOwner = -1;
     Body& owner = *p.owner;
     const int last = owner.lastContactPoint;
-    const bool continues = last >= 0 && last < number && point(last).owner == &owner &&
-                           point(last).nextOfOwner == -1;
+    const bool continues = owner.filedWith == this && last >= 0 && last < number &&
+                           point(last).owner == &owner && point(last).nextOfOwner == -1;
     if (continues) {
         point(last).nextOfOwner = number;
     } else {
+        owner.filedWith = this;
         owner.firstContactPoint = number;
+        owners.push_back(&owner);
     }
     owner.lastContactPoint = number;
 }
 
+int ContactList::firstPointOf(const Body& owner) const {
+    return owner.filedWith == this ? owner.firstContactPoint : -1;
+}
+
 ContactList::Points<ContactList, ContactPoint> ContactList::pointsOf(const Body& owner) {
-    return Points<ContactList, ContactPoint>(*this, owner.firstContactPoint);
+    return Points<ContactList, ContactPoint>(*this, firstPointOf(owner));
 }
 
 ContactList::Points<const ContactList, const ContactPoint> ContactList::pointsOf(
     const Body& owner) const {
-    return Points<const ContactList, const ContactPoint>(*this, owner.firstContactPoint);
+    return Points<const ContactList, const ContactPoint>(*this, firstPointOf(owner));
 }
 
 }  // namespace orbilon

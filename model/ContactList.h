@@ -15,16 +15,21 @@ class Body;
 // them; the storage is reused from step to step.
 //
 // Every point is filed with its owner: the owner keeps the numbers of its
-// first and last point, each point the number of the owner's next, so the
-// owner's points can be walked in making order without storage of its own.
+// first and last point (and which list they belong to), each point the
+// number of the owner's next, so the owner's points can be walked in making
+// order without storage of its own.
 // A point's number is twice its pair's index, plus 1 for the second point.
 class ContactList {
 public:
     void add(const ContactPoint& first, const ContactPoint& second, double overlap);
     void addOneSided(const ContactPoint& first, double overlap);
-    // Forgets the pairs; the owners forget their points in Body::clearContacts.
-    void clear() { pairs.clear(); }
-    void reserve(std::size_t pairCount) { pairs.reserve(pairCount); }
+    // Forgets the pairs, and the owners forget the points this list filed
+    // with them (as Body::clearContacts has them do).
+    void clear();
+    void reserve(std::size_t pairCount) {
+        pairs.reserve(pairCount);
+        owners.reserve(2 * pairCount);
+    }
 
     bool empty() const { return pairs.empty(); }
     std::size_t size() const { return pairs.size(); }
@@ -85,11 +90,14 @@ public:
     };
     Points<ContactList, ContactPoint> pointsOf(const Body& owner);
     Points<const ContactList, const ContactPoint> pointsOf(const Body& owner) const;
+    bool hasPointsOf(const Body& owner) const { return firstPointOf(owner) >= 0; }
 
 private:
     void file(int number);
+    int firstPointOf(const Body& owner) const;
 
     std::vector<ContactPair> pairs;
+    std::vector<Body*> owners;  // each owner the list filed points with since it was cleared
 };
 
 }  // namespace orbilon

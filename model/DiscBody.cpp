@@ -90,12 +90,6 @@ void DiscBody::computeInertia() { bodyInertia = radius * bodyMass * radius * 0.5
 
 bool DiscBody::isDisc() { return true; }
 
-void DiscBody::updateGeometry() {
-    const double reach = boundsMargin + radius;
-    placeBox(Vector2(position.x - reach, position.y - reach),
-             Vector2(position.x + reach, position.y + reach));
-}
-
 void DiscBody::senseContact(const ContactPoint& point) {
     if (point.cell < 0 || point.cell >= sensorCount) return;
     double& value = sensorCells[static_cast<std::size_t>(point.cell)];

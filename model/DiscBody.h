@@ -23,7 +23,11 @@ public:
     void computeMass(double density) override;
     void computeInertia() override;
     bool isDisc() override;
-    void updateGeometry() override;
+    void updateGeometry() override {
+        const double reach = boundsMargin + radius;
+        placeBox(Vector2(position.x - reach, position.y - reach),
+                 Vector2(position.x + reach, position.y + reach));
+    }
     void senseContact(const ContactPoint& point) override;
     bool pick(const Vector2& worldPoint, Vector2& grabOffset,
               const Body*& picked) const override;

@@ -6,6 +6,7 @@
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/Body.h>
+#include <orbilon/model/BodyPhases.h>
 #include <orbilon/model/BroadPhase.h>
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/ContactSolver.h>
@@ -27,9 +28,10 @@ constexpr std::size_t rowsPerBody = 2;
 struct World::Pipeline {
     ContactList contactList;
     ContactSolver solver;
-    // Pairs of bodyList whose boxes overlap, and the order of the bodyList'
+    // Pairs of bodies whose boxes overlap, and the order of the bodies'
     // internal contacts.
     BroadPhase broadPhase;
+    BodyPhases phases;
 };
 
 World::World() : stepLength(defaultStepLength), pipeline(std::make_unique<Pipeline>()) {}
@@ -49,6 +51,7 @@ Body* World::addBody(std::unique_ptr<Body> body) {
     sweepNumbers.resize(bodyList.size());
     b->attachToWorld(*this);
     pipeline->broadPhase.add(*b);
+    pipeline->phases.add(*b);
     return b;
 }
 
@@ -70,7 +73,7 @@ void World::step() {
     }
 
     // Forget the previous step's contacts.
-    for (auto& body : bodyList) body->clearContacts();
+    pipeline->phases.clearContacts();
     contacts.clear();
 
     // Broad and narrow phase.
@@ -90,7 +93,7 @@ void World::step() {
     if (held != nullptr) applyMouseSpring();
 
     // Velocities from this step's forces alone.
-    for (auto& body : bodyList) body->computeFreeVelocity();
+    pipeline->phases.computeFreeVelocities();
 
     // Contact forces.
     if (hasContacts) solveContacts();
@@ -99,7 +102,7 @@ void World::step() {
     controlBodies();
 
     // Motion.
-    for (auto& body : bodyList) body->integrate(stepLength);
+    pipeline->phases.integrate(stepLength);
 }
 
 void World::numberContacts() {
@@ -122,7 +125,7 @@ void World::solveContacts() {
     }
     solver.solve();
     solver.writeBack(contacts);
-    for (auto& body : bodyList) body->applyContactForces(contacts);
+    pipeline->phases.applyContactForces(contacts);
 }
 
 void World::draw(Painter& painter) {
@@ -131,9 +134,7 @@ void World::draw(Painter& painter) {
     for (auto& body : bodyList) body->draw(painter);
 }
 
-void World::controlBodies() {
-    for (auto& body : bodyList) body->control();
-}
+void World::controlBodies() { pipeline->phases.control(); }
 
 // The pairs of bodies whose boxes overlap go to the pair tests in pair order,
 // after every body's own internal contacts.

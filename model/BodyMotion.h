@@ -1,0 +1,37 @@
+#pragma once
+
+// Internal to the library: not installed, not part of its interface.
+
+#include <orbilon/math/Angles.h>
+#include <orbilon/model/Body.h>
+
+namespace orbilon {
+
+// The motion every body shares, inline for the world's per-body phases,
+// which run it for every body of every step.
+class BodyMotion {
+public:
+    // The pose part of Body::integrate: moves and turns by the velocities
+    // over dt, keeping the angle within [0, 2π].
+    static void movePose(Body& b, double dt) {
+        b.lastPosition = b.position;
+        b.position.x += b.velocity.x * dt;
+        b.position.y += b.velocity.y * dt;
+        b.lastAngle = b.angle;
+        b.angle += b.angularVelocity * dt;
+        while (b.angle > fullTurn) b.angle -= fullTurn;
+        while (b.angle < 0.0) b.angle += fullTurn;
+    }
+
+    // Body::computeFreeVelocity: the velocities of this step's force and
+    // torque alone.
+    static void takeFreeVelocity(Body& b) {
+        b.velocity.x = b.force.x / b.bodyMass;
+        b.velocity.y = b.force.y / b.bodyMass;
+        b.angularVelocity = b.torque / b.bodyInertia;
+        b.force = Vector2(0.0, 0.0);
+        b.torque = 0.0;
+    }
+};
+
+}  // namespace orbilon

@@ -24,11 +24,17 @@ public:
                   std::uint64_t every, std::size_t chunkRows);
     ~RecordingFile();
 
+    // Shuffled and deflated at this level, by HDF5 or by StepBlock::compress.
+    static constexpr int deflateLevel = 1;
+
+    // Writes the block's rows after those written so far: a whole chunk
+    // compressed beforehand as it is, anything else through HDF5's filters.
     void append(const StepBlock& block);
     void flush();
     void close();
 
     std::uint64_t rows() const { return rowCount; }
+    const std::string& name() const { return path; }
 
 private:
     struct Dataset {
@@ -46,6 +52,8 @@ private:
                   const std::vector<std::string>& columns, const std::vector<std::string>& units,
                   const char* description);
     void extend(Dataset& d, hsize_t rows, const void* data);
+    void writeChunk(Dataset& d, hsize_t rows, const std::vector<unsigned char>& chunk);
+    void appendContacts(const StepBlock& block);
 
     std::string path;
     RecordingShape shape;

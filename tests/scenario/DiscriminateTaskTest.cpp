@@ -75,8 +75,9 @@ std::unique_ptr<RecordingController> constant(std::vector<float> outputs) {
     return std::make_unique<RecordingController>(std::move(outputs));
 }
 
-// Drives off; the spring's rest length is the axis's own 0.6, so that
-// nothing moves the agent.
+// Drives off and the spring's rest length the axis's own 0.6: after the
+// first step, whose spring still has the rest length of a new agent, nothing
+// moves the agent.
 const std::vector<float> standStill{0.5f, 0.5f, 0.5f, 0.5f, 0.75f};
 // Both drives full ahead, the spring at rest: straight along +x when facing it.
 const std::vector<float> fullAhead{1.0f, 0.0f, 1.0f, 0.0f, 0.75f};
@@ -126,11 +127,12 @@ bool agentMeets(const World& world, const Agent& agent, const Body& object) {
     return false;
 }
 
-// A trial of the test's own: the agent where the task puts it, facing +x
-// (its right disc at (1, 1.7), its left at (1, 2.3)), and one object.
-EpisodeStart trial(bool disc, double x, double y, double axisAngle = 0.0) {
+// A trial of the test's own: the agent where the task puts it, by default
+// facing +x (its right disc at (1, 1.7), its left at (1, 2.3)), and one object.
+EpisodeStart trial(bool disc, double x, double y, double axisAngle = 0.0,
+                   double agentAngle = -pi / 2.0) {
     SceneFile scene(OrbilonWorld::width, OrbilonWorld::height);
-    scene.addAgent(DiscriminateTask::agentX, DiscriminateTask::agentY, -pi / 2.0);
+    scene.addAgent(DiscriminateTask::agentX, DiscriminateTask::agentY, agentAngle);
     if (disc)
         scene.addDisc(DiscriminateTask::discRadius, x, y);
     else
@@ -305,17 +307,18 @@ TEST(DiscriminateTaskTest, ContactWithinTheToleranceDecidesWhateverTheForce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.disc ? "disc" : "capsule") + " at a gap of " +
                      std::to_string(c.gap));
-        // Beside the right disc (1, 1.7), a capsule standing across.
+        // Facing +y, so that the spring's first push along the axis (x) is
+        // square to the contact: ahead of the right disc (1.3, 2), a capsule
+        // lying across.
         const double reach = Agent::sceneDiscRadius + (c.disc ? DiscriminateTask::discRadius
                                                               : DiscriminateTask::capsuleRadius);
-        const EpisodeStart start = trial(c.disc, 1.0 + reach + c.gap, 1.7, pi / 2.0);
+        const EpisodeStart start = trial(c.disc, 1.3, 2.0 + reach + c.gap, 0.0, 0.0);
         TaskWorld episode(std::make_unique<DiscriminateTask>(), start, constant(standStill));
         const Body& object = *episode.bodies()[objectIndex];
         episode.step();
         const bool met = agentMeets(episode, episode.agent(), object);
         EXPECT_EQ(met, c.endStep == 1);
-        // Nothing presses: the force is a rounding error's.
-        for (const ContactPair& pair : episode.contacts()) EXPECT_LT(std::fabs(pair.force), 1e-12);
+        for (const ContactPair& pair : episode.contacts()) EXPECT_EQ(pair.force, 0.0);
         while (!episode.ended() && episode.steps() < 2 * DiscriminateTask::trialSteps) episode.step();
         EXPECT_EQ(episode.steps(), c.endStep);
         EXPECT_EQ(episode.outcome().success, c.success);

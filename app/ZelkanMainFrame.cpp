@@ -13,6 +13,10 @@
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/LesionMenu.h>
 #include <orbilon/app/LesionTarget.h>
+#include <orbilon/app/Replay.h>
+#include <orbilon/app/ReplayControls.h>
+#include <orbilon/app/RunRecording.h>
+#include <orbilon/recording/RecordingError.h>
 #include <orbilon/app/SceneSource.h>
 #include <orbilon/model/SimulationWorld.h>
 
@@ -50,6 +54,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idReset, ZelkanMainFrame::onReset)
     EVT_MENU(idOpenScene, ZelkanMainFrame::onOpenScene)
     EVT_MENU(idOpenController, ZelkanMainFrame::onOpenController)
+    EVT_MENU(idRecord, ZelkanMainFrame::onRecord)
+    EVT_MENU(idStopRecording, ZelkanMainFrame::onStopRecording)
     EVT_MENU(idSavePicture, ZelkanMainFrame::onSavePicture)
     EVT_MENU_RANGE(idShowContacts, idShowSenses, ZelkanMainFrame::onToggleView)
     EVT_MENU_RANGE(idLesionEyes, idClampNeuronLast, ZelkanMainFrame::onLesion)
@@ -84,7 +90,8 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       sceneSource(nullptr),
       episodeEndShown(false),
       pausedByEpisodeEnd(false),
-      readoutTimer(this) {
+      readoutTimer(this),
+      shownRecordedSteps(0) {
     simulationThread.world = world;
     pictureView.setWorld(world);
     SetIcon(zelkanIcon());
@@ -111,6 +118,14 @@ ZelkanMainFrame::~ZelkanMainFrame() {
         simulationThread.Run();
     }
     simulationThread.Delete();
+    // The thread is gone: what it recorded goes to the file, renamed.
+    if (runRecording) {
+        try {
+            runRecording->stop();
+        } catch (const RecordingError&) {
+            // Left as PATH.partial, which holds what reached the disc.
+        }
+    }
 }
 
 void ZelkanMainFrame::createMenus() { menus.build(); }
@@ -129,7 +144,84 @@ void ZelkanMainFrame::setSceneSource(SceneSource* source) {
 void ZelkanMainFrame::offerOpening() {
     const bool offered = sceneSource != nullptr && worldFactory;
     menus.offerOpening(offered, offered);
+    offerRecording();
 }
+
+void ZelkanMainFrame::offerRecording() {
+    menus.offerRecording(sceneSource != nullptr && worldFactory, recording());
+}
+
+bool ZelkanMainFrame::startRecording(const wxString& path) {
+    if (sceneSource == nullptr || !worldFactory || recording()) return false;
+    try {
+        SimulationLockGuard lock(simulationThread.simulationLock);
+        runRecording = sceneSource->record(path.utf8_string());
+        RunRecording* taking = runRecording.get();
+        simulationThread.afterStep = [taking] { taking->stepped(); };
+    } catch (const RecordingError& e) {
+        status.showOutcome("Not recording: " + wxString::FromUTF8(e.what()));
+        return false;
+    }
+    shownRecordedSteps = 0;
+    offerRecording();
+    showRecording();
+    return true;
+}
+
+bool ZelkanMainFrame::stopRecording() {
+    std::unique_ptr<RunRecording> stopping;
+    {
+        SimulationLockGuard lock(simulationThread.simulationLock);
+        simulationThread.afterStep = nullptr;
+        stopping = std::move(runRecording);
+    }
+    offerRecording();
+    if (!stopping) return false;
+    const wxString name = wxFileName(wxString::FromUTF8(stopping->path())).GetFullName();
+    try {
+        stopping->stop();
+    } catch (const RecordingError& e) {
+        status.showOutcome("Recording failed: " + wxString::FromUTF8(e.what()));
+        return false;
+    }
+    const wxString steps = wxString::Format("%llu steps", static_cast<unsigned long long>(stopping->steps()));
+    status.showOutcome("Recorded " + steps + " to " + name,
+                       "Recorded " + steps + " to " + wxString::FromUTF8(stopping->path()));
+    return true;
+}
+
+void ZelkanMainFrame::showRecording() {
+    if (!runRecording) return;
+    std::uint64_t steps;
+    bool failed;
+    {
+        SimulationLockGuard lock(simulationThread.simulationLock);
+        steps = runRecording->steps();
+        failed = !runRecording->problem().empty();
+    }
+    if (failed) {
+        stopRecording();
+        return;
+    }
+    if (steps == shownRecordedSteps) return;
+    shownRecordedSteps = steps;
+    const wxString count = wxString::Format(": %llu steps", static_cast<unsigned long long>(steps));
+    status.showOutcome("Recording " + wxFileName(wxString::FromUTF8(runRecording->path())).GetFullName() + count,
+                       "Recording " + wxString::FromUTF8(runRecording->path()) + count);
+}
+
+void ZelkanMainFrame::onRecord(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Record", "", "run.h5", "HDF5 recordings (*.h5)|*.h5|All files|*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    wxFileName name(dialog.GetPath());
+    if (!name.HasExt()) name.SetExt("h5");
+    if (!startRecording(name.GetFullPath())) {
+        wxMessageBox(status.tip(StatusReadouts::outcomeField), "Orbilon", wxOK | wxICON_ERROR, this);
+    }
+}
+
+void ZelkanMainFrame::onStopRecording(wxCommandEvent&) { stopRecording(); }
 
 void ZelkanMainFrame::setSceneView(const SceneView* view) { pictureView.setSceneView(view); }
 
@@ -138,22 +230,47 @@ void ZelkanMainFrame::setLesionTarget(LesionTarget* target) {
     if (target != nullptr) menus.offerLesions(target->neuronCount(), target->lesion());
 }
 
+void ZelkanMainFrame::setReplay(Replay* replay) {
+    // The speed is measured afresh from wherever a seek lands.
+    timeline = std::make_unique<ReplayControls>(*this, *replay, simulationThread.simulationLock,
+                                                [this] { status.restart(shownStepCount()); });
+    timeline->build();
+    menus.offerReset(true);
+    // The tool bar may have grown: the picture keeps its size.
+    SetClientSize(pictureWidth, pictureHeight + ScenePicture::bottomMargin);
+    pictureView.resize();
+    status.showOutcome(wxString::Format("Replay of %s", wxFileName(replay->path()).GetFullName()),
+                       wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
+                                        static_cast<unsigned long long>(replay->rowCount())));
+}
+
+void ZelkanMainFrame::pause() { menus.pause(); }
+
+std::uint32_t ZelkanMainFrame::shownStepCount() {
+    SimulationLockGuard lock(simulationThread.simulationLock);
+    return world->stepCount();
+}
+
 void ZelkanMainFrame::startSimulation() {
     pictureView.start(GetStatusBar());
     simulationStarted = true;
-    status.restart(0);
+    status.restart(shownStepCount());
     readoutTimer.Start(readoutPeriod);
     simulationThread.Run();
 }
 
 void ZelkanMainFrame::redraw() {
     pictureView.redraw();
+    if (timeline) timeline->follow();
+    showRecording();
     showEpisodeEnd();
     showTimeAndPause();
 }
 
 void ZelkanMainFrame::showEpisodeEnd() {
     const std::optional<std::string>& end = pictureView.shownRecord().episodeEnd;
+    // A replay scrubbed back from its end may reach it again.
+    if (!end) episodeEndShown = false;
     if (!end || episodeEndShown) return;
     episodeEndShown = true;
     pausedByEpisodeEnd = !menus.paused();
@@ -230,17 +347,29 @@ void ZelkanMainFrame::onLesion(wxCommandEvent& event) {
     menus.showLesion(lesionTarget->lesion());
 }
 
-void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
+void ZelkanMainFrame::onStep(wxCommandEvent&) {
+    if (timeline) {
+        timeline->stepOn();
+    } else {
+        simulationThread.stepOnce();
+    }
+}
 
 void ZelkanMainFrame::onPause(wxCommandEvent&) {
     pausedByEpisodeEnd = false;
     menus.togglePause();
 }
 
-void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) { menus.stepWhilePaused(); }
+void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) {
+    if (timeline) {
+        timeline->stepOn();
+    } else {
+        menus.stepWhilePaused();
+    }
+}
 
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    if (menus.handleKey(event)) {
+    if ((timeline && timeline->handleKey(event)) || menus.handleKey(event)) {
         pausedByEpisodeEnd = false;
     } else {
         event.Skip();
@@ -248,8 +377,13 @@ void ZelkanMainFrame::onKey(wxKeyEvent& event) {
 }
 
 void ZelkanMainFrame::resetScene() {
-    if (!worldFactory) return;
-    {
+    if (timeline) {
+        timeline->seek(0);
+    } else if (!worldFactory) {
+        return;
+    } else {
+        // The recording is of the world that goes.
+        stopRecording();
         SimulationLockGuard lock(simulationThread.simulationLock);
         world = worldFactory();
         simulationThread.world = world;
@@ -258,7 +392,7 @@ void ZelkanMainFrame::resetScene() {
     pictureView.resize();
     // Shown by the next redraw, even if the world then looks the same.
     pictureView.forgetShown();
-    status.restart(0);
+    status.restart(shownStepCount());
     // The same episode again, at the speed it ran before its end paused it.
     if (episodeEndShown) {
         status.showOutcome("");

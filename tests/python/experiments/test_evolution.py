@@ -149,14 +149,24 @@ def test_a_ctrnn_evolves_resumes_and_saves_a_network_that_scores_its_fitness_aga
     best = orbilon.CtrnnController.load(str(out / "best.controller"))
     assert best.neurons == 3 and best.inputs == tuple(range(orbilon.INPUT_COUNT))
     assert np.all(best.tau >= best.euler_step)
-    # Its fitness is that of the member it was, episode for episode.
+    # It is the generation's best member that scored best on the selection
+    # set, and it scores its training and selection fitness again.
     member_fitness = episodes.groupby(["generation", "controller"])["fitness"].mean()
-    generation, member = member_fitness.idxmax()
     assert member_fitness.max() == table["best_so_far"].iloc[-1]
-    seeds = episodes[(episodes["generation"] == generation) & (episodes["controller"] == member)]
+    generation = int(table["kept_generation"].iloc[-1])
+    kept = table.iloc[generation]
+    member = int(kept["best_member"])
+    assert member_fitness[generation, member] == member_fitness[generation].max()
+    assert kept["selection"] == table["selection"].max() == table["kept_selection"].iloc[-1]
     env = orbilon.Env(task=CTRNN_ARGS["task"], max_episode_steps=CTRNN_ARGS["steps"])
+    seeds = episodes[(episodes["generation"] == generation) & (episodes["controller"] == member)]
     again = [env.rollout(best, seed=int(s)) for s in seeds.sort_values("episode")["seed"]]
-    assert np.mean(again) == member_fitness.max()
+    assert np.mean(again) == member_fitness[generation, member]
+    selection = pd.read_csv(out / "selection.csv", skiprows=1, float_precision="round_trip")
+    chosen = selection[selection["generation"] == generation].sort_values("episode")
+    assert set(chosen["controller"]) == {member}
+    again = [env.rollout(best, seed=int(s)) for s in chosen["seed"]]
+    assert np.mean(again) == kept["selection"]
     assert len(set(episodes["fitness"])) > 1, "every member scored the same"
 
     # Another architecture, or the linear controller, is another run.

@@ -239,9 +239,11 @@ void ZelkanMainFrame::setReplay(Replay* replay) {
     // The tool bar may have grown: the picture keeps its size.
     SetClientSize(pictureWidth, pictureHeight + ScenePicture::bottomMargin);
     pictureView.resize();
-    status.showOutcome(wxString::Format("Replay of %s", wxFileName(replay->path()).GetFullName()),
-                       wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
-                                        static_cast<unsigned long long>(replay->rowCount())));
+    // Once the window has its size, which the status bar's fields follow.
+    const wxString shown = wxString::Format("Replay of %s", wxFileName(replay->path()).GetFullName());
+    const wxString whole = wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
+                                            static_cast<unsigned long long>(replay->rowCount()));
+    CallAfter([this, shown, whole] { status.showOutcome(shown, whole); });
 }
 
 void ZelkanMainFrame::pause() { menus.pause(); }

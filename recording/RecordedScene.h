@@ -19,7 +19,8 @@ struct RecordedStep;
 // simulated; its agents' controllers never decide. The eyes' rays are drawn
 // from the cells as the agent sensed them, in single precision: a ray's end
 // could fall a pixel off the live picture's only where the full-precision
-// cell sat within about 1e-8 of a pixel's edge.
+// cell sat within about 1e-8 of a pixel's edge. Pushes the recording does
+// not know (NaN) are drawn as none.
 class RecordedScene {
 public:
     // Throws RecordingError when the scene text does not read or does not

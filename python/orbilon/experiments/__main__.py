@@ -273,6 +273,8 @@ def check_lesions(lesions):
             raise ValueError(f"--lesion {lesion} is given twice")
         if lesion == INTACT:
             continue
+        if not lesion.strip():
+            raise ValueError("--lesion needs input names or indices, or none for intact")
         try:
             orbilon.LinearController(np.zeros((OUTPUTS, INPUTS)), np.zeros(OUTPUTS), lesion=lesion)
         except ValueError as e:
@@ -353,6 +355,7 @@ def _prepare_evolve(args):
                   sigma=args.sigma, learning_rate=args.learning_rate,
                   architecture=architecture, scene=args.scene,
                   selection_episodes=args.selection_episodes)
+    study.check(args.generations)
 
     def run(cluster):
         import numpy as np

@@ -72,11 +72,12 @@ def kept_controllers(folder):
     """(label, controller file, run arguments) of every run of a study."""
     found = []
     for run in study_runs(folder):
+        arguments = run_arguments(run)
         path = os.path.join(run, BEST_FILE)
         if not os.path.exists(path):
             raise ResultsError(f"{run} has no {BEST_FILE} yet: let its evolution finish a "
                                "generation first")
-        found.append((os.path.normpath(run), path, run_arguments(run)))
+        found.append((os.path.normpath(run), path, arguments))
     return found
 
 

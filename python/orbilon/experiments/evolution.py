@@ -251,14 +251,18 @@ class Study:
         except (OSError, ValueError, KeyError, TypeError):
             raise ResultsError(f"{path} is not a study file of orbilon.experiments") from None
 
-    def run(self, cluster, generations, batch_size=None, progress=True):
-        """Runs what the tables lack; returns each run's fitness.csv rows."""
+    def check(self, generations):
+        """Refuses a number of generations this study cannot run."""
         if generations < 1:
             raise ValueError(f"generations must be at least 1, got {generations}")
         if self.runs is not None and generations < self.noted.get("generations", 0):
             raise ResultsError(f"{self.out_dir} holds a study of {self.noted['generations']} "
                                "generations: --generations may add generations, not drop "
                                f"them (got --generations {generations})")
+
+    def run(self, cluster, generations, batch_size=None, progress=True):
+        """Runs what the tables lack; returns each run's fitness.csv rows."""
+        self.check(generations)
         evolutions = self.evolutions
         check_workers_can_run(cluster, [evolutions[0].task])
         if self.runs is not None:

@@ -73,6 +73,35 @@ def test_evolution_is_reproducible_and_raises_the_mean_fitness(cluster, uninterr
     assert open(png, "rb").read(8) == b"\x89PNG\r\n\x1a\n"
 
 
+def test_an_evolution_table_of_six_columns_resumes(cluster, uninterrupted, tmp_path):
+    # As runs wrote them before lesions, outcomes and the selection set: the
+    # training episodes of all but the last generation, nothing else.
+    reference, _ = uninterrupted
+    out = tmp_path / "old"
+    out.mkdir()
+    lines = (reference / "episodes.csv").read_text().splitlines()
+    table = pd.read_csv(reference / "episodes.csv", skiprows=1, float_precision="round_trip")
+    kept = table[table["generation"] < GENERATIONS - 1]
+    old = ["episode", "generation", "task", "controller", "seed", "fitness"]
+    (out / "episodes.csv").write_text("\n".join(
+        [lines[0], ",".join(old)] + [f"{e},{g},{t},{c},{s},{f!r}" for e, g, t, c, s, f in
+                                    kept[old].itertuples(index=False)]) + "\n")
+
+    evolve(cluster, str(out), generations=GENERATIONS, batch_size=5, progress=False, **ARGS)
+    for name in ("fitness.csv", "best.controller"):
+        assert filecmp.cmp(reference / name, out / name, shallow=False), name
+
+    def read(path):
+        found = pd.read_csv(path, skiprows=1, float_precision="round_trip")
+        return found.sort_values("episode").reset_index(drop=True)
+    pd.testing.assert_frame_equal(read(out / "selection.csv"), read(reference / "selection.csv"),
+                                  check_exact=True)
+    resumed = read(out / "episodes.csv")
+    assert list(resumed.columns) == old
+    pd.testing.assert_frame_equal(resumed, read(reference / "episodes.csv")[old],
+                                  check_exact=True)
+
+
 def _cli_evolve(out, env=None):
     args = ["--out", out, "--generations", GENERATIONS, "--workers", 2, "--batch-size", 4,
             "--no-progress"]

@@ -15,8 +15,6 @@
 #include <orbilon/app/LesionTarget.h>
 #include <orbilon/app/Replay.h>
 #include <orbilon/app/ReplayControls.h>
-#include <orbilon/app/RunRecording.h>
-#include <orbilon/recording/RecordingError.h>
 #include <orbilon/app/SceneSource.h>
 #include <orbilon/model/SimulationWorld.h>
 
@@ -90,8 +88,8 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       sceneSource(nullptr),
       episodeEndShown(false),
       pausedByEpisodeEnd(false),
-      readoutTimer(this),
-      shownRecordedSteps(0) {
+      recorder(*this, simulationThread, status),
+      readoutTimer(this) {
     simulationThread.world = world;
     pictureView.setWorld(world);
     SetIcon(zelkanIcon());
@@ -118,14 +116,6 @@ ZelkanMainFrame::~ZelkanMainFrame() {
         simulationThread.Run();
     }
     simulationThread.Delete();
-    // The thread is gone: what it recorded goes to the file, renamed.
-    if (runRecording) {
-        try {
-            runRecording->stop();
-        } catch (const RecordingError&) {
-            // Left as PATH.partial, which holds what reached the disc.
-        }
-    }
 }
 
 void ZelkanMainFrame::createMenus() { menus.build(); }
@@ -138,6 +128,7 @@ void ZelkanMainFrame::setWorldFactory(WorldFactory factory) {
 
 void ZelkanMainFrame::setSceneSource(SceneSource* source) {
     sceneSource = source;
+    recorder.setSource(source);
     offerOpening();
 }
 
@@ -148,77 +139,25 @@ void ZelkanMainFrame::offerOpening() {
 }
 
 void ZelkanMainFrame::offerRecording() {
-    menus.offerRecording(sceneSource != nullptr && worldFactory, recording());
+    menus.offerRecording(recorder.offered() && worldFactory, recorder.recording());
 }
 
 bool ZelkanMainFrame::startRecording(const wxString& path) {
-    if (sceneSource == nullptr || !worldFactory || recording()) return false;
-    try {
-        SimulationLockGuard lock(simulationThread.simulationLock);
-        runRecording = sceneSource->record(path.utf8_string());
-        RunRecording* taking = runRecording.get();
-        simulationThread.afterStep = [taking] { taking->stepped(); };
-    } catch (const RecordingError& e) {
-        status.showOutcome("Not recording: " + wxString::FromUTF8(e.what()));
-        return false;
-    }
-    shownRecordedSteps = 0;
+    const bool started = worldFactory && recorder.start(path);
     offerRecording();
-    showRecording();
-    return true;
+    return started;
 }
 
 bool ZelkanMainFrame::stopRecording() {
-    std::unique_ptr<RunRecording> stopping;
-    {
-        SimulationLockGuard lock(simulationThread.simulationLock);
-        simulationThread.afterStep = nullptr;
-        stopping = std::move(runRecording);
-    }
+    const bool stopped = recorder.stop();
     offerRecording();
-    if (!stopping) return false;
-    const wxString name = wxFileName(wxString::FromUTF8(stopping->path())).GetFullName();
-    try {
-        stopping->stop();
-    } catch (const RecordingError& e) {
-        status.showOutcome("Recording failed: " + wxString::FromUTF8(e.what()));
-        return false;
-    }
-    const wxString steps = wxString::Format("%llu steps", static_cast<unsigned long long>(stopping->steps()));
-    status.showOutcome("Recorded " + steps + " to " + name,
-                       "Recorded " + steps + " to " + wxString::FromUTF8(stopping->path()));
-    return true;
-}
-
-void ZelkanMainFrame::showRecording() {
-    if (!runRecording) return;
-    std::uint64_t steps;
-    bool failed;
-    {
-        SimulationLockGuard lock(simulationThread.simulationLock);
-        steps = runRecording->steps();
-        failed = !runRecording->problem().empty();
-    }
-    if (failed) {
-        stopRecording();
-        return;
-    }
-    if (steps == shownRecordedSteps) return;
-    shownRecordedSteps = steps;
-    const wxString count = wxString::Format(": %llu steps", static_cast<unsigned long long>(steps));
-    status.showOutcome("Recording " + wxFileName(wxString::FromUTF8(runRecording->path())).GetFullName() + count,
-                       "Recording " + wxString::FromUTF8(runRecording->path()) + count);
+    return stopped;
 }
 
 void ZelkanMainFrame::onRecord(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Record", "", "run.h5", "HDF5 recordings (*.h5)|*.h5|All files|*",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    wxFileName name(dialog.GetPath());
-    if (!name.HasExt()) name.SetExt("h5");
-    if (!startRecording(name.GetFullPath())) {
-        wxMessageBox(status.tip(StatusReadouts::outcomeField), "Orbilon", wxOK | wxICON_ERROR, this);
-    }
+    if (!worldFactory) return;
+    recorder.startAs();
+    offerRecording();
 }
 
 void ZelkanMainFrame::onStopRecording(wxCommandEvent&) { stopRecording(); }
@@ -264,7 +203,11 @@ void ZelkanMainFrame::startSimulation() {
 void ZelkanMainFrame::redraw() {
     pictureView.redraw();
     if (timeline) timeline->follow();
-    showRecording();
+    if (recorder.recording()) {
+        recorder.show();
+        // A recording that failed has stopped.
+        if (!recorder.recording()) offerRecording();
+    }
     showEpisodeEnd();
     showTimeAndPause();
 }

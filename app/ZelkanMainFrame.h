@@ -11,6 +11,7 @@
 #include <orbilon/app/CommandMenus.h>
 #include <orbilon/app/PictureExport.h>
 #include <orbilon/app/PictureLayout.h>
+#include <orbilon/app/RecordingCommands.h>
 #include <orbilon/app/RedrawTarget.h>
 #include <orbilon/app/ScenePicture.h>
 #include <orbilon/app/SimulationThread.h>
@@ -21,7 +22,6 @@ namespace orbilon {
 class LesionTarget;
 class Replay;
 class ReplayControls;
-class RunRecording;
 class SceneSource;
 class SceneView;
 class SimulationWorld;
@@ -64,7 +64,7 @@ public:
     // False when the recording failed (the reason in the status bar) or
     // none was running.
     bool stopRecording();
-    bool recording() const { return runRecording != nullptr; }
+    bool recording() const { return recorder.recording(); }
     // Shows a recorded run instead of a world (the replay is the frame's
     // world and scene view): its timeline in the tool bar; Left and Right,
     // Step and Reset move through its recorded steps. Not owned; once,
@@ -130,8 +130,6 @@ private:
     // The time and the pause beside the step the picture shows.
     void showTimeAndPause();
     void offerOpening();
-    // The file and the steps while recording, or what went wrong.
-    void showRecording();
     void offerRecording();
     // The world's step count, under the lock.
     std::uint32_t shownStepCount();
@@ -157,10 +155,11 @@ private:
     bool episodeEndShown;
     // The end of the episode paused the window, not the user.
     bool pausedByEpisodeEnd;
+    // Its recording, if one runs, finishes the file once the frame's
+    // destructor has stopped the thread.
+    RecordingCommands recorder;
     wxTimer readoutTimer;
     std::unique_ptr<ReplayControls> timeline;
-    std::unique_ptr<RunRecording> runRecording;
-    std::uint64_t shownRecordedSteps;
 
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <wx/dcmemory.h>
@@ -293,6 +296,54 @@ TEST(ReplayFrame, ARecordingThatCannotBeWrittenIsToldAndLeavesTheOldFile) {
     EXPECT_EQ(contents(file.path), "an old file");
     ASSERT_TRUE(window.frame->stopRecording());
     EXPECT_EQ(RecordingReader(file.path).stepCount(), 4u);
+}
+
+// Files of this process may grow no further than `bytes` while it lives; a
+// write beyond fails (EFBIG) instead of ending the process: a full disc.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST(ReplayFrame, ARecordingThatFailsOnTheWayIsStoppedAndTold) {
+    const RecordingPath file;
+    {
+        std::ofstream old(file.path);
+        old << "an old file";
+    }
+    LiveWindow run;
+    SessionFrame& window = run.window;
+    {
+        const FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(window.frame->startRecording(file.path));
+        // Steps until what they fill no longer fits, and the window tells.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                window.step(50);
+                return !window.frame->recording();
+            },
+            60000));
+    }
+    const wxString told = window.frame->statusReadouts().tip(StatusReadouts::outcomeField);
+    EXPECT_TRUE(told.StartsWith("Recording failed: ")) << told;
+    EXPECT_TRUE(told.Contains(file.path)) << told;
+    EXPECT_TRUE(window.frame->GetMenuBar()->IsEnabled(idRecord));
+    EXPECT_FALSE(window.frame->GetMenuBar()->IsEnabled(idStopRecording));
+    EXPECT_EQ(contents(file.path), "an old file");
 }
 
 TEST(ReplayFrame, AFileThatIsNoRecordingIsRefusedWithWhatIsWrong) {

@@ -384,10 +384,15 @@ def test_the_outcome_of_a_rollout_is_its_last_info():
     assert seen == {"disc", "capsule"}
 
 
-def test_vector_env_runs_discriminate_as_envs_do():
-    n, steps = 3, 1200
-    vec = orbilon.VectorEnv(n, task="discriminate", threads=2)
-    envs = [orbilon.Env(task="discriminate") for _ in range(n)]
+@pytest.mark.parametrize("task, scene, steps", [("discriminate", None, 1200), ("explore", SCENE, 300)])
+def test_vector_env_runs_tasks_as_envs_do(tmp_path, task, scene, steps):
+    n = 3
+    options = dict(task=task, max_episode_steps=120 if task == "explore" else 1000)
+    if scene is not None:
+        options["scene"] = tmp_path / "scene.txt"
+        options["scene"].write_text(scene)
+    vec = orbilon.VectorEnv(n, threads=2, **options)
+    envs = [orbilon.Env(**options) for _ in range(n)]
     actions = np.clip(FORWARD + np.random.default_rng(2).normal(0, 0.3, (steps, n, 5)), 0, 1)
     actions = actions.astype(np.float32)
     obs, _ = vec.reset(seed=40)
@@ -396,16 +401,22 @@ def test_vector_env_runs_discriminate_as_envs_do():
     ends = np.zeros(n, int)
     for t in range(steps):
         got = vec.step(actions[t])
+        infos = {}
         for i, env in enumerate(envs):
             if ended[i]:
-                expected = (env.reset()[0], 0.0, False, False)
+                expected = (env.reset()[0], 0.0, False, False, {})
             else:
-                expected = env.step(actions[t, i])[:4]
+                expected = env.step(actions[t, i])
             ended[i] = expected[2] or expected[3]
-            ends[i] += expected[2]
+            ends[i] += ended[i]
             np.testing.assert_array_equal(got[0][i], expected[0], err_msg=f"step {t}, env {i}")
-            assert (got[1][i], got[2][i], got[3][i]) == expected[1:], (t, i)
+            assert (got[1][i], got[2][i], got[3][i]) == expected[1:4], (t, i)
+            for key, value in expected[4].items():
+                assert got[4][key][i] == value and got[4]["_" + key][i], (t, i, key)
+                infos[key] = infos.get(key, 0) + 1
+        # Gymnasium's layout: a key only when some sub-environment reports it.
+        assert {k: int(got[4]["_" + k].sum()) for k in got[4] if not k.startswith("_")} == infos, t
     for i, env in enumerate(envs):
         assert_states_equal(vec.state(i), env.state())
-    # Every sub-environment went through several trials, none cut short.
+    # Every sub-environment went through several episodes.
     assert np.all(ends >= 2)

@@ -194,14 +194,6 @@ void printNeurons(const std::string& label, const Controller& controller) {
     std::printf("\n");
 }
 
-// Agent i's walk: agent 0 keeps the run's seed; the others' are spread over
-// the 32 bits by the golden ratio, so that no two agents of nearby seeds walk
-// alike, and 0 (the clock) is never one of them.
-std::uint32_t agentSeed(std::uint32_t seed, std::size_t index) {
-    const std::uint32_t spread = seed + static_cast<std::uint32_t>(2654435769u * index);
-    return spread == 0 ? 1u : spread;
-}
-
 volatile std::sig_atomic_t stopSignal = 0;
 
 void stopAtAWholeStep(int signal) { stopSignal = signal; }
@@ -265,7 +257,7 @@ int main(int argc, char** argv) {
         return refuse(program, e.what());
     }
     const auto newController = [runSeed, &seeds, &prototype, &lesion]() -> std::unique_ptr<Controller> {
-        seeds.push_back(agentSeed(runSeed, seeds.size()));
+        seeds.push_back(SceneFile::agentSeed(runSeed, seeds.size()));
         if (prototype) return prototype->copy();
         auto walk = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seeds.back());
         walk->setLesion(lesion);

@@ -15,7 +15,7 @@ from .cluster import ClusterError
 from .controllers import Architecture
 from .defaults import DEFAULT_BATCH
 from .results import INTACT, KEY_COLUMNS, ResultsTable, outcome_of
-from .tasks import TaskError, check_task, describe_failure, environment, is_python_task, probe
+from .tasks import TaskError, describe_failure, environment, is_python_task, probe
 
 @dataclass(frozen=True)
 class Job:

@@ -13,7 +13,6 @@ import math
 import os
 import re
 
-import numpy as np
 import pandas as pd
 
 import orbilon
@@ -21,7 +20,7 @@ import orbilon
 from .controllers import digest_of, load_controller
 from .defaults import CONDITIONS, DEFAULT_REPORT_EPISODES, REPORT_START
 from .episodes import check_workers_can_run, grid_episodes, progress_bar, run_episodes
-from .evolution import BEST_FILE, EPISODES_FILE, RUN_FOLDER, scene_digest
+from .evolution import BEST_FILE, EPISODES_FILE, scene_digest
 from .results import MARK, ResultsError, ResultsTable
 from .seeds import report_seeds
 from .tasks import check_task, read_scene

@@ -6,7 +6,6 @@ import json
 import math
 import shutil
 
-import numpy as np
 import pandas as pd
 import pytest
 
@@ -73,14 +72,17 @@ def test_training_selection_and_report_seeds_never_meet(study, cluster, tmp_path
             best = summaries[i].loc[generation, "best_member"]
             assert set(rows["controller"]) == {best}
         selection |= set(picked["seed"])
-    assert SELECTION_START <= min(selection) and max(selection) < REPORT_START
+    # Disjoint by construction: ranges of the seed space, one after another.
+    assert max(training) < TRAINING_END <= SELECTION_START <= min(selection)
+    assert max(selection) < REPORT_START
 
     results = tmp_path / "report.csv"
     assert main(["evaluate", str(out), "--report-episodes", "8", "--results", str(results),
                  "--scheduler", cluster.address, "--no-progress"]) == 0
     reported = _table(results)
     report = set(reported["seed"])
-    assert report == set(report_seeds("discriminate", 8)) and min(report) >= REPORT_START
+    assert report == set(report_seeds("discriminate", 8)) and REPORT_START <= min(report)
+    assert sorted(reported.drop_duplicates("seed")["object"]) == ["capsule"] * 4 + ["disc"] * 4
     assert not report & training and not report & selection and not selection & training
 
 

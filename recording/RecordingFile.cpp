@@ -75,13 +75,25 @@ RecordingFile::RecordingFile(const std::string& path_, const RecordingShape& sha
 
 RecordingFile::~RecordingFile() {
     Hdf5Guard guard;
+    if (broken) {
+        abandon();
+        return;
+    }
     for (auto& d : series) d.id.close();
     contacts.id.close();
     contactRanges.id.close();
     file.close();
 }
 
+void RecordingFile::abandon() {
+    for (auto& d : series) d.id.abandon();
+    contacts.id.abandon();
+    contactRanges.id.abandon();
+    file.abandon();
+}
+
 void RecordingFile::fail(const std::string& what) const {
+    broken = true;
     throw RecordingError(path + ": " + what + ": " + Hdf5Guard::lastError());
 }
 
@@ -206,6 +218,10 @@ void RecordingFile::flush() {
 
 void RecordingFile::close() {
     Hdf5Guard guard;
+    if (broken) {
+        abandon();  // the failure has been told already
+        return;
+    }
     for (auto& d : series) check(d.id.close(), "cannot close a dataset");
     check(contacts.id.close(), "cannot close a dataset");
     check(contactRanges.id.close(), "cannot close a dataset");

@@ -16,8 +16,8 @@ struct RunInfo;
 // The HDF5 file a recorder writes: made with the run's attributes and an
 // empty dataset per series, then switched to single-writer mode (SWMR), so
 // that what the last flush wrote stays readable whatever happens to the
-// process. Every failure throws RecordingError naming the file and why.
-// Internal to the recording layer.
+// process. Every failure throws RecordingError naming the file and why; the
+// file then keeps what its last flush wrote. Internal to the recording layer.
 class RecordingFile {
 public:
     RecordingFile(const std::string& path, const RecordingShape& shape, const RunInfo& info,
@@ -64,6 +64,11 @@ private:
     std::vector<std::uint64_t> ranges;  // scratch: first row and count per row
     std::uint64_t rowCount = 0;
     std::uint64_t contactRows = 0;
+    // Once a write failed HDF5 cannot close the file (closing it crashes the
+    // library), so its ids are left open until the process ends.
+    mutable bool broken = false;
+
+    void abandon();
 };
 
 }  // namespace orbilon

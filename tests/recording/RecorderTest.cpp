@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -231,7 +232,8 @@ TEST(Recorder, ReportsAFullDiscAndLeavesTheOldFile) {
             status = 0;
         }
         (void)!::write(pipeEnds[1], message.data(), message.size());
-        ::_exit(status);
+        // Through the exit handlers: HDF5's own must not trip over the failed file.
+        std::exit(status);
     }
     ::close(pipeEnds[1]);
     std::string message;

@@ -40,6 +40,8 @@ enum CommandId {
     idNeuronsNotListed = 144,
     idOpenScene = 145,
     idOpenController = 146,
+    idRecord = 147,
+    idStopRecording = 148,
 };
 
 }  // namespace orbilon

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <orbilon/app/Replay.h>
+#include <orbilon/recording/RecordingError.h>
 #include <orbilon/scenario/EpisodeRandom.h>
 #include <orbilon/scenario/EpisodeStart.h>
 #include <limits>
@@ -49,6 +51,11 @@ CommandLine::CommandLine() {
                        "its start drawn from --seed N; the window pauses at its end and\n"
                        "the status bar tells the outcome; Reset shows it again",
                        [this](const std::string& value) { return takeTask(value); }});
+    options.push_back({"--replay", "FILE",
+                       "show the run recorded in FILE (Scene > Record...) as it was, with\n"
+                       "a timeline: Space plays and pauses, Left and Right go a recorded\n"
+                       "step back and on; nothing is simulated; takes no other option",
+                       [this](const std::string& value) { return takeReplay(value); }});
     options.push_back({"--lesion", "LIST",
                        "hold these inputs at 0 for the controller (the agent still senses\n"
                        "them): eyes, left-eye, right-eye, touch, left-touch, right-touch,\n"
@@ -83,6 +90,28 @@ bool CommandLine::takeScene(const std::string& path) {
         return false;
     }
     sceneFileName = path;
+    return true;
+}
+
+bool CommandLine::takeReplay(const std::string& path) {
+    try {
+        replayValue = std::make_unique<Replay>(path);
+    } catch (const RecordingError& e) {
+        replayValue.reset();
+        failure = std::string("--replay: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool CommandLine::settleReplay() {
+    if (!replayValue) return true;
+    for (const std::string& name : given) {
+        if (name != "--replay") {
+            failure = "--replay shows a recorded run as it was: it takes no " + name;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -166,8 +195,13 @@ bool CommandLine::takeSeed(const std::string& value) {
     return true;
 }
 
+CommandLine::~CommandLine() = default;
+
+std::unique_ptr<Replay> CommandLine::takeReplay() { return std::move(replayValue); }
+
 CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
     failure.clear();
+    given.clear();
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == helpOption || word == shortHelpOption) {
@@ -184,6 +218,7 @@ CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
             failure = "unknown option '" + word + "'";
             return Outcome::error;
         }
+        given.push_back(name);
         if (option->argument.empty()) {
             if (equals != std::string::npos) {
                 failure = name + " takes no value";
@@ -203,7 +238,7 @@ CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
         }
         if (!option->take(value)) return Outcome::error;
     }
-    return settleLesion() && settleTask() ? Outcome::run : Outcome::error;
+    return settleReplay() && settleLesion() && settleTask() ? Outcome::run : Outcome::error;
 }
 
 std::string CommandLine::usage(const std::string& program) const {

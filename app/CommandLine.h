@@ -17,6 +17,8 @@ namespace orbilon {
 // The program's options, read before the toolkit starts so that --help and
 // every mistake are answered without a display. Each option is one entry of
 // a table: adding one is adding an entry and the field it fills.
+class Replay;
+
 class CommandLine {
 public:
     enum class Outcome { run, help, error };
@@ -25,6 +27,7 @@ public:
     static constexpr int usageStatus = 2;
 
     CommandLine();
+    ~CommandLine();
     // The options' handlers refer to this object.
     CommandLine(const CommandLine&) = delete;
     CommandLine& operator=(const CommandLine&) = delete;
@@ -49,6 +52,10 @@ public:
     // The task from --task NAME, one episode of which the window shows;
     // null: none.
     const Task* task() const { return taskValue.get(); }
+    // The recorded run from --replay FILE, opened and checked; null: none.
+    // The program takes it over.
+    std::unique_ptr<Replay> takeReplay();
+    bool replays() const { return replayValue != nullptr; }
     // What --lesion and --clamp keep from the controller.
     const Lesion& lesion() const { return lesionValue; }
 
@@ -65,6 +72,9 @@ private:
     bool takeController(const std::string& path);
     bool takeScene(const std::string& path);
     bool takeTask(const std::string& name);
+    bool takeReplay(const std::string& path);
+    // Once every option is in: a replay takes no other.
+    bool settleReplay();
     // Once every option is in: whether the task takes the scene.
     bool settleTask();
     bool takeLesion(const std::string& list);
@@ -80,6 +90,9 @@ private:
     std::optional<SceneFile> sceneValue;
     std::string sceneFileName;
     std::unique_ptr<Task> taskValue;
+    std::unique_ptr<Replay> replayValue;
+    // The options given, in order, by name.
+    std::vector<std::string> given;
     std::vector<int> heldInputs;
     std::vector<Lesion::Clamp> clamps;
     Lesion lesionValue;

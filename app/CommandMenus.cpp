@@ -89,12 +89,18 @@ wxMenu* sceneMenu() {
     menu->Append(idOpenController, wxString::FromUTF8("Open &controller\u2026"),
                  "Let every agent decide with a controller file, linear or recurrent");
     menu->AppendSeparator();
+    menu->Append(idRecord, wxString::FromUTF8("R&ecord\u2026"),
+                 "Record every step from now on to an HDF5 file, for --replay");
+    menu->Append(idStopRecording, "S&top recording", "Finish the recording's file");
+    menu->AppendSeparator();
     menu->Append(idSavePicture, wxString::FromUTF8("&Save picture as\u2026"), "Write the picture as PNG or SVG");
     menu->AppendSeparator();
     menu->Append(idQuit, "&Quit\tCtrl+Q", "Close the window");
     menu->Enable(idReset, false);
     menu->Enable(idOpenScene, false);
     menu->Enable(idOpenController, false);
+    menu->Enable(idRecord, false);
+    menu->Enable(idStopRecording, false);
     return menu;
 }
 
@@ -140,6 +146,11 @@ void CommandMenus::offerReset(bool offered) { frame.GetMenuBar()->Enable(idReset
 void CommandMenus::offerOpening(bool scenes, bool controllers) {
     frame.GetMenuBar()->Enable(idOpenScene, scenes);
     frame.GetMenuBar()->Enable(idOpenController, controllers);
+}
+
+void CommandMenus::offerRecording(bool offered, bool recording) {
+    frame.GetMenuBar()->Enable(idRecord, offered && !recording);
+    frame.GetMenuBar()->Enable(idStopRecording, recording);
 }
 
 void CommandMenus::offerLesions(std::size_t neurons, const Lesion& lesion) {

@@ -23,6 +23,8 @@ public:
     void build();
     void offerReset(bool offered);
     void offerOpening(bool scenes, bool controllers);
+    // Record… while not recording, Stop recording while recording.
+    void offerRecording(bool offered, bool recording);
     // Enables Display > Lesion for a controller with `neurons` neurons,
     // showing `lesion`.
     void offerLesions(std::size_t neurons, const Lesion& lesion);

@@ -1,16 +1,21 @@
 #pragma once
 
-#include <orbilon/app/SceneSession.h>
+#include <memory>
+
 #include <orbilon/app/SimulatorApp.h>
 
 namespace orbilon {
 
 class CommandLine;
+class Replay;
+class SceneSession;
 
-// The program: runs an Orbilon scene in the main window.
+// The program: runs an Orbilon scene in the main window, or shows a
+// recorded run.
 class OrbilonApp : public SimulatorApp {
 public:
-    explicit OrbilonApp(const CommandLine& commandLine);
+    // Takes over the command line's replay, if it has one.
+    explicit OrbilonApp(CommandLine& commandLine);
     ~OrbilonApp() override;
 
     bool OnInit() override;
@@ -19,7 +24,9 @@ private:
     // Makes the world, which the view and the lesions follow.
     void makeWorld();
 
-    SceneSession session;
+    // Null for a replay; then the world is the replay.
+    std::unique_ptr<SceneSession> session;
+    Replay* replay;
 };
 
 }  // namespace orbilon

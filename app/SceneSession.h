@@ -27,6 +27,7 @@ public:
 
     void openScene(const std::string& path) override;
     void openController(const std::string& path) override;
+    std::unique_ptr<RunRecording> record(const std::string& path) override;
 
     const SceneFactory& factory() const { return scenes; }
     OrbilonSceneView& view() { return sceneView; }
@@ -36,6 +37,8 @@ private:
     SceneFactory scenes;
     OrbilonSceneView sceneView;
     OrbilonLesions lesionTarget;
+    // The world built last; the caller keeps it.
+    World* current = nullptr;
 };
 
 }  // namespace orbilon

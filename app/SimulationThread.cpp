@@ -66,7 +66,12 @@ void SimulationThread::setStepByStep() {
 
 void SimulationThread::stepOnce() {
     SimulationLockGuard lock(simulationLock);
+    stepWorld();
+}
+
+void SimulationThread::stepWorld() {
     world->step();
+    if (afterStep) afterStep();
 }
 
 void SimulationThread::restartPacing(float factor) {
@@ -118,7 +123,7 @@ bool SimulationThread::runFrame() {
     do {
         pace();
         SimulationLockGuard lock(simulationLock);
-        world->step();
+        stepWorld();
         dueTime = static_cast<float>(dueTime + world->timeStep() / timeFactor);
         period = static_cast<unsigned long>(framePeriod);
     } while (static_cast<unsigned long>(frameTime()) < period);
@@ -177,7 +182,7 @@ bool SimulationThread::runUnpacedFrame() {
 void SimulationThread::stepSlice() {
     const auto end = std::chrono::steady_clock::now() + sliceLength;
     for (int sinceClockRead = 1;; ++sinceClockRead) {
-        world->step();
+        stepWorld();
         if (simulationLock.wanted()) return;
         if (sinceClockRead == stepsPerClockRead) {
             if (std::chrono::steady_clock::now() >= end) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <orbilon/app/SimulationLock.h>
@@ -32,6 +33,9 @@ public:
     void stepOnce();
 
     SimulationWorld* world;
+    // Called after every step of the world, under simulationLock, on the
+    // thread that stepped; empty: nothing. Set under simulationLock.
+    std::function<void()> afterStep;
     float timeFactor;
     int framePeriod;
     bool stepByStep;
@@ -73,6 +77,8 @@ private:
     // Steps while the lock is not wanted and the slice lasts; callers hold
     // simulationLock.
     void stepSlice();
+    // One step of the world and what follows it; callers hold simulationLock.
+    void stepWorld();
 
     wxStopWatch frameClock;
 

@@ -13,6 +13,8 @@
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/LesionMenu.h>
 #include <orbilon/app/LesionTarget.h>
+#include <orbilon/app/Replay.h>
+#include <orbilon/app/ReplayControls.h>
 #include <orbilon/app/SceneSource.h>
 #include <orbilon/model/SimulationWorld.h>
 
@@ -50,6 +52,8 @@ wxBEGIN_EVENT_TABLE(ZelkanMainFrame, wxFrame)
     EVT_MENU(idReset, ZelkanMainFrame::onReset)
     EVT_MENU(idOpenScene, ZelkanMainFrame::onOpenScene)
     EVT_MENU(idOpenController, ZelkanMainFrame::onOpenController)
+    EVT_MENU(idRecord, ZelkanMainFrame::onRecord)
+    EVT_MENU(idStopRecording, ZelkanMainFrame::onStopRecording)
     EVT_MENU(idSavePicture, ZelkanMainFrame::onSavePicture)
     EVT_MENU_RANGE(idShowContacts, idShowSenses, ZelkanMainFrame::onToggleView)
     EVT_MENU_RANGE(idLesionEyes, idClampNeuronLast, ZelkanMainFrame::onLesion)
@@ -84,6 +88,7 @@ ZelkanMainFrame::ZelkanMainFrame(const wxString& title, SimulationWorld* world_,
       sceneSource(nullptr),
       episodeEndShown(false),
       pausedByEpisodeEnd(false),
+      recorder(*this, simulationThread, status),
       readoutTimer(this) {
     simulationThread.world = world;
     pictureView.setWorld(world);
@@ -123,13 +128,39 @@ void ZelkanMainFrame::setWorldFactory(WorldFactory factory) {
 
 void ZelkanMainFrame::setSceneSource(SceneSource* source) {
     sceneSource = source;
+    recorder.setSource(source);
     offerOpening();
 }
 
 void ZelkanMainFrame::offerOpening() {
     const bool offered = sceneSource != nullptr && worldFactory;
     menus.offerOpening(offered, offered);
+    offerRecording();
 }
+
+void ZelkanMainFrame::offerRecording() {
+    menus.offerRecording(recorder.offered() && worldFactory, recorder.recording());
+}
+
+bool ZelkanMainFrame::startRecording(const wxString& path) {
+    const bool started = worldFactory && recorder.start(path);
+    offerRecording();
+    return started;
+}
+
+bool ZelkanMainFrame::stopRecording() {
+    const bool stopped = recorder.stop();
+    offerRecording();
+    return stopped;
+}
+
+void ZelkanMainFrame::onRecord(wxCommandEvent&) {
+    if (!worldFactory) return;
+    recorder.startAs();
+    offerRecording();
+}
+
+void ZelkanMainFrame::onStopRecording(wxCommandEvent&) { stopRecording(); }
 
 void ZelkanMainFrame::setSceneView(const SceneView* view) { pictureView.setSceneView(view); }
 
@@ -138,22 +169,53 @@ void ZelkanMainFrame::setLesionTarget(LesionTarget* target) {
     if (target != nullptr) menus.offerLesions(target->neuronCount(), target->lesion());
 }
 
+void ZelkanMainFrame::setReplay(Replay* replay) {
+    // The speed is measured afresh from wherever a seek lands.
+    timeline = std::make_unique<ReplayControls>(*this, *replay, simulationThread.simulationLock,
+                                                [this] { status.restart(shownStepCount()); });
+    timeline->build();
+    menus.offerReset(true);
+    // The tool bar may have grown: the picture keeps its size.
+    SetClientSize(pictureWidth, pictureHeight + ScenePicture::bottomMargin);
+    pictureView.resize();
+    // Once the window has its size, which the status bar's fields follow.
+    const wxString shown = wxString::Format("Replay of %s", wxFileName(replay->path()).GetFullName());
+    const wxString whole = wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
+                                            static_cast<unsigned long long>(replay->rowCount()));
+    CallAfter([this, shown, whole] { status.showOutcome(shown, whole); });
+}
+
+void ZelkanMainFrame::pause() { menus.pause(); }
+
+std::uint32_t ZelkanMainFrame::shownStepCount() {
+    SimulationLockGuard lock(simulationThread.simulationLock);
+    return world->stepCount();
+}
+
 void ZelkanMainFrame::startSimulation() {
     pictureView.start(GetStatusBar());
     simulationStarted = true;
-    status.restart(0);
+    status.restart(shownStepCount());
     readoutTimer.Start(readoutPeriod);
     simulationThread.Run();
 }
 
 void ZelkanMainFrame::redraw() {
     pictureView.redraw();
+    if (timeline) timeline->follow();
+    if (recorder.recording()) {
+        recorder.show();
+        // A recording that failed has stopped.
+        if (!recorder.recording()) offerRecording();
+    }
     showEpisodeEnd();
     showTimeAndPause();
 }
 
 void ZelkanMainFrame::showEpisodeEnd() {
     const std::optional<std::string>& end = pictureView.shownRecord().episodeEnd;
+    // A replay scrubbed back from its end may reach it again.
+    if (!end) episodeEndShown = false;
     if (!end || episodeEndShown) return;
     episodeEndShown = true;
     pausedByEpisodeEnd = !menus.paused();
@@ -230,17 +292,29 @@ void ZelkanMainFrame::onLesion(wxCommandEvent& event) {
     menus.showLesion(lesionTarget->lesion());
 }
 
-void ZelkanMainFrame::onStep(wxCommandEvent&) { simulationThread.stepOnce(); }
+void ZelkanMainFrame::onStep(wxCommandEvent&) {
+    if (timeline) {
+        timeline->stepOn();
+    } else {
+        simulationThread.stepOnce();
+    }
+}
 
 void ZelkanMainFrame::onPause(wxCommandEvent&) {
     pausedByEpisodeEnd = false;
     menus.togglePause();
 }
 
-void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) { menus.stepWhilePaused(); }
+void ZelkanMainFrame::onStepWhilePaused(wxCommandEvent&) {
+    if (timeline) {
+        timeline->stepOn();
+    } else {
+        menus.stepWhilePaused();
+    }
+}
 
 void ZelkanMainFrame::onKey(wxKeyEvent& event) {
-    if (menus.handleKey(event)) {
+    if ((timeline && timeline->handleKey(event)) || menus.handleKey(event)) {
         pausedByEpisodeEnd = false;
     } else {
         event.Skip();
@@ -248,8 +322,13 @@ void ZelkanMainFrame::onKey(wxKeyEvent& event) {
 }
 
 void ZelkanMainFrame::resetScene() {
-    if (!worldFactory) return;
-    {
+    if (timeline) {
+        timeline->seek(0);
+    } else if (!worldFactory) {
+        return;
+    } else {
+        // The recording is of the world that goes.
+        stopRecording();
         SimulationLockGuard lock(simulationThread.simulationLock);
         world = worldFactory();
         simulationThread.world = world;
@@ -258,7 +337,7 @@ void ZelkanMainFrame::resetScene() {
     pictureView.resize();
     // Shown by the next redraw, even if the world then looks the same.
     pictureView.forgetShown();
-    status.restart(0);
+    status.restart(shownStepCount());
     // The same episode again, at the speed it ran before its end paused it.
     if (episodeEndShown) {
         status.showOutcome("");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/frame.h>
@@ -9,6 +11,7 @@
 #include <orbilon/app/CommandMenus.h>
 #include <orbilon/app/PictureExport.h>
 #include <orbilon/app/PictureLayout.h>
+#include <orbilon/app/RecordingCommands.h>
 #include <orbilon/app/RedrawTarget.h>
 #include <orbilon/app/ScenePicture.h>
 #include <orbilon/app/SimulationThread.h>
@@ -17,6 +20,8 @@
 namespace orbilon {
 
 class LesionTarget;
+class Replay;
+class ReplayControls;
 class SceneSource;
 class SceneView;
 class SimulationWorld;
@@ -51,6 +56,23 @@ public:
     // stays. True when opened.
     bool openScene(const wxString& path);
     bool openController(const wxString& path);
+    // Records every step of the world from the one shown into PATH.partial,
+    // renamed to PATH when stopped; meanwhile the status bar shows the file
+    // and the steps. Reset, opening a file and closing the window stop it.
+    // False, with the reason in the status bar, when it cannot be written.
+    bool startRecording(const wxString& path);
+    // False when the recording failed (the reason in the status bar) or
+    // none was running.
+    bool stopRecording();
+    bool recording() const { return recorder.recording(); }
+    // Shows a recorded run instead of a world (the replay is the frame's
+    // world and scene view): its timeline in the tool bar; Left and Right,
+    // Step and Reset move through its recorded steps. Not owned; once,
+    // before startSimulation.
+    void setReplay(Replay* replay);
+    ReplayControls* replayControls() { return timeline.get(); }
+    // Step by step, as if chosen.
+    void pause();
     // Creates the painter and runs the simulation thread.
     void startSimulation();
     // Draws the world into the picture and shows it; on the GUI thread.
@@ -82,6 +104,8 @@ public:
     void onReset(wxCommandEvent& event);
     void onOpenScene(wxCommandEvent& event);
     void onOpenController(wxCommandEvent& event);
+    void onRecord(wxCommandEvent& event);
+    void onStopRecording(wxCommandEvent& event);
     void onSavePicture(wxCommandEvent& event);
     void onToggleView(wxCommandEvent& event);
     void onLesion(wxCommandEvent& event);
@@ -106,6 +130,9 @@ private:
     // The time and the pause beside the step the picture shows.
     void showTimeAndPause();
     void offerOpening();
+    void offerRecording();
+    // The world's step count, under the lock.
+    std::uint32_t shownStepCount();
     // Once the episode shown has ended: paused, and how it ended in the
     // status bar.
     void showEpisodeEnd();
@@ -128,7 +155,11 @@ private:
     bool episodeEndShown;
     // The end of the episode paused the window, not the user.
     bool pausedByEpisodeEnd;
+    // Its recording, if one runs, finishes the file once the frame's
+    // destructor has stopped the thread.
+    RecordingCommands recorder;
     wxTimer readoutTimer;
+    std::unique_ptr<ReplayControls> timeline;
 
     wxDECLARE_CLASS(ZelkanMainFrame);
     wxDECLARE_EVENT_TABLE();

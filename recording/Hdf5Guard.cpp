@@ -30,6 +30,11 @@ bool Hdf5Guard::libraryThreadSafe() {
 }
 
 Hdf5Guard::Hdf5Guard() {
+    // A recording whose write failed stays open (see RecordingFile), and the
+    // library's own closing of open files at exit would crash on it. Refused,
+    // harmlessly, when another user of the library (h5py) started it first.
+    static const bool keptFromExit = H5dont_atexit() >= 0;
+    (void)keptFromExit;
     if (!libraryThreadSafe()) lock = std::unique_lock<std::recursive_mutex>(libraryMutex());
     // The automatic printing is a setting of each thread's error stack.
     thread_local bool silenced = false;

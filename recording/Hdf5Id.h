@@ -27,6 +27,8 @@ public:
 
     hid_t get() const { return id; }
     bool valid() const { return id >= 0; }
+    // Forgets the id without closing it.
+    void abandon() { id = H5I_INVALID_HID; }
     // The closing function's status; an invalid id closes as success.
     herr_t close() {
         herr_t status = 0;

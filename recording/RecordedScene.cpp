@@ -1,5 +1,7 @@
 #include <orbilon/recording/RecordedScene.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <orbilon/model/CapsuleBody.h>
@@ -15,8 +17,12 @@
 namespace orbilon {
 
 namespace {
-constexpr int eyeCellsPerAgent = 14;
 constexpr int pushesPerAgent = 4;
+// The eyes' cells are the first inputs: the right eye's 7, then the left's.
+constexpr int eyeCellsPerAgent = 14;
+// A push the recording does not know (NaN) is drawn as none.
+Vector2 known(double x, double y) { return std::isfinite(x) && std::isfinite(y) ? Vector2(x, y) : Vector2(0.0, 0.0); }
+
 }  // namespace
 
 // A world whose step counter can be set to the recorded one.
@@ -63,9 +69,10 @@ void RecordedScene::show(const RecordedStep& step) {
     for (std::size_t a = 0; a < agents.size(); ++a) {
         const double* left = pose + a * 6;
         const double* push = step.pushes.data() + a * pushesPerAgent;
+        const float* seen = step.sensed.data() + a * Agent::inputCount;
+        std::copy(seen, seen + eyeCellsPerAgent, eyeCells);
         agents[a]->showRecorded(Vector2(left[0], left[1]), left[2], Vector2(left[3], left[4]), left[5],
-                                Vector2(push[0], push[1]), Vector2(push[2], push[3]),
-                                step.eyeCells.data() + a * eyeCellsPerAgent);
+                                known(push[0], push[1]), known(push[2], push[3]), eyeCells);
     }
     for (std::size_t r = agentRows; r < rows.size(); ++r) {
         rows[r]->position = Vector2(pose[3 * r], pose[3 * r + 1]);

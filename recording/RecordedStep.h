@@ -17,7 +17,6 @@ struct RecordedStep {
     std::vector<float> sensed;         // per agent: 35, what the agent sensed
     std::vector<float> outputs;        // per agent: 5
     std::vector<double> pushes;        // per agent: left x, left y, right x, right y
-    std::vector<double> eyeCells;      // per agent: right eye's 7 cells, then the left's
     std::vector<double> neuronStates;  // every agent's neurons, agent by agent
     std::vector<double> neuronFiring;
     double reward = 0.0;               // NaN when there is none

@@ -28,8 +28,9 @@ namespace {
 constexpr std::size_t blockBytes = 1 << 20;
 constexpr std::size_t mostBlockRows = 1024;
 constexpr std::size_t fewestBlockRows = 16;
-// Blocks in flight: the caller waits for the writer once all are full.
-constexpr std::size_t blockCount = 4;
+// Threads that compress chunks at most; the caller waits for them once every
+// block is full.
+constexpr std::size_t mostCompressors = 3;
 
 std::size_t rowsPerBlock(const RecordingShape& shape) {
     std::size_t bytes = 0;
@@ -60,23 +61,34 @@ void syncFile(const std::string& path) {
 
 }  // namespace
 
-// The thread that writes blocks to the file, and the blocks between it and
-// the caller. The caller fills `current`; a full one goes to `queue`, and the
-// writer takes a partly filled one too once a flush interval has gone by.
+// The threads between the caller and the file. The caller fills `current`
+// and hands it over full (or the writer takes it partly filled once a flush
+// interval has gone by); compressors deflate whole chunks side by side; the
+// writer writes the blocks in the order handed over, and flushes.
 struct Recorder::Writer {
     Writer(const std::string& partial, const RecordingShape& shape, const RunInfo& info, std::uint64_t every,
            std::chrono::milliseconds interval)
         : rows(rowsPerBlock(shape)), file(partial, shape, info, every, rows), flushInterval(interval) {
-        for (std::size_t i = 0; i < blockCount; ++i) {
+        const std::size_t compressors = compressorCount();
+        for (std::size_t i = 0; i < 2 * compressors + 2; ++i) {
             blocks.push_back(std::make_unique<StepBlock>(shape, rows));
             spare.push_back(blocks.back().get());
         }
-        queue.reserve(blockCount);
+        inOrder.reserve(blocks.size());
+        toCompress.reserve(blocks.size());
+        for (std::size_t i = 0; i < compressors; ++i) helpers.emplace_back([this] { compressChunks(); });
         thread = std::thread([this] { run(); });
     }
 
     ~Writer() {
         if (thread.joinable()) stop();
+    }
+
+    // Deflating a chunk takes several times as long as a step of the scene:
+    // spread over the processors the step leaves free.
+    static std::size_t compressorCount() {
+        const std::size_t processors = std::thread::hardware_concurrency();
+        return std::clamp<std::size_t>(processors > 2 ? processors - 2 : 1, 1, mostCompressors);
     }
 
     void add(const RecordedStep& step) {
@@ -86,13 +98,23 @@ struct Recorder::Writer {
             freed.wait(lock, [this] { return !spare.empty(); });
             current = spare.back();
             spare.pop_back();
+            current->start(nextRow);
         }
         current->add(step);
-        if (current->full()) {
-            queue.push_back(current);
-            current = nullptr;
+        if (current->full()) handOver();
+    }
+
+    // With the lock held.
+    void handOver() {
+        nextRow = current->firstRow() + current->rows();
+        inOrder.push_back(current);
+        if (current->wholeChunk()) {
+            toCompress.push_back(current);
+            work.notify_one();
+        } else {
             wake.notify_one();
         }
+        current = nullptr;
     }
 
     // Writes what is left; returns the first failure's message, if any.
@@ -101,54 +123,76 @@ struct Recorder::Writer {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
         }
+        work.notify_all();
         wake.notify_one();
         thread.join();
+        for (std::thread& t : helpers) t.join();
         return problem;
+    }
+
+    bool readyToWrite() const {
+        return !inOrder.empty() && (!inOrder.front()->wholeChunk() || inOrder.front()->isCompressed() ||
+                                    !problem.empty());
     }
 
     void run() {
         auto lastFlush = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            const bool woken = wake.wait_for(lock, flushInterval, [this] { return !queue.empty() || stopping; });
-            if ((!woken || stopping) && current != nullptr && !current->empty()) {
-                queue.push_back(current);
-                current = nullptr;
-            }
-            writeQueued(lock);
+            const bool woken = wake.wait_for(lock, flushInterval, [this] { return readyToWrite() || stopping; });
+            // Once stopping is seen, the caller adds nothing more.
+            const bool finishing = stopping;
+            if ((!woken || finishing) && current != nullptr && !current->empty()) handOver();
+            writeReady(lock, finishing);
             const auto now = std::chrono::steady_clock::now();
-            if (problem.empty() && (stopping || now - lastFlush >= flushInterval)) {
+            if (problem.empty() && (finishing || now - lastFlush >= flushInterval)) {
                 lock.unlock();
                 attempt([this] { file.flush(); });
                 lock.lock();
                 lastFlush = now;
             }
-            if (stopping) break;
+            if (finishing && inOrder.empty()) break;
         }
     }
 
-    void writeQueued(std::unique_lock<std::mutex>& lock) {
-        while (!queue.empty()) {
-            StepBlock* block = queue.front();
-            queue.erase(queue.begin());
+    // Writes the blocks at the front that are ready; when finishing, waits
+    // for the compressors until none is left.
+    void writeReady(std::unique_lock<std::mutex>& lock, bool finishing) {
+        while (!inOrder.empty()) {
+            if (!readyToWrite()) {
+                if (!finishing) return;
+                wake.wait(lock, [this] { return readyToWrite(); });
+            }
+            StepBlock* block = inOrder.front();
+            inOrder.erase(inOrder.begin());
+            const bool failed = !problem.empty();
             lock.unlock();
-            if (failure().empty()) attempt([this, block] { file.append(*block); });
-            block->clear();
+            if (!failed) attempt([this, block] { file.append(*block); });
             lock.lock();
             spare.push_back(block);
             freed.notify_all();
         }
     }
 
-    std::string failure() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return problem;
+    void compressChunks() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return !toCompress.empty() || stopping; });
+            if (toCompress.empty()) return;
+            StepBlock* block = toCompress.front();
+            toCompress.erase(toCompress.begin());
+            lock.unlock();
+            const bool packed = block->compress(RecordingFile::deflateLevel);
+            lock.lock();
+            if (!packed && problem.empty()) problem = file.name() + ": cannot compress a block of steps";
+            wake.notify_one();
+        }
     }
 
     template <typename Work>
-    void attempt(Work work) {
+    void attempt(Work job) {
         try {
-            work();
+            job();
         } catch (const RecordingError& e) {
             std::lock_guard<std::mutex> lock(mutex);
             if (problem.empty()) problem = e.what();
@@ -161,13 +205,17 @@ struct Recorder::Writer {
     std::chrono::milliseconds flushInterval;
     std::vector<std::unique_ptr<StepBlock>> blocks;
     std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable freed;
+    std::condition_variable wake;   // the writer's
+    std::condition_variable work;   // the compressors'
+    std::condition_variable freed;  // the caller's
     std::vector<StepBlock*> spare;
-    std::vector<StepBlock*> queue;  // oldest first; never more than blockCount
+    std::vector<StepBlock*> inOrder;     // handed over, oldest first
+    std::vector<StepBlock*> toCompress;  // whole chunks not yet compressed, oldest first
     StepBlock* current = nullptr;
+    std::uint64_t nextRow = 0;
     bool stopping = false;
     std::string problem;
+    std::vector<std::thread> helpers;
     std::thread thread;
 };
 
@@ -216,7 +264,7 @@ void Recorder::append(const RecordedStep& step) {
     if (step.step % stride != 0) return;
     if (step.poses.size() != scratch.poses.size() || step.inputs.size() != scratch.inputs.size() ||
         step.sensed.size() != scratch.sensed.size() || step.outputs.size() != scratch.outputs.size() ||
-        step.pushes.size() != scratch.pushes.size() || step.eyeCells.size() != scratch.eyeCells.size() ||
+        step.pushes.size() != scratch.pushes.size() ||
         step.neuronStates.size() != scratch.neuronStates.size() ||
         step.neuronFiring.size() != scratch.neuronFiring.size())
         throw RecordingError(target + ": the step's arrays do not fit the recording's shape");

@@ -13,9 +13,6 @@ namespace orbilon {
 
 namespace {
 
-// Shuffled bytes of slowly changing numbers compress well; level 4 is past
-// most of deflate's gain at a fraction of its highest level's time.
-constexpr unsigned deflateLevel = 4;
 constexpr std::size_t contactChunkRows = 4096;
 // Steps, then bodies or agents, then columns.
 constexpr std::size_t maxRank = 3;
@@ -78,13 +75,25 @@ RecordingFile::RecordingFile(const std::string& path_, const RecordingShape& sha
 
 RecordingFile::~RecordingFile() {
     Hdf5Guard guard;
+    if (broken) {
+        abandon();
+        return;
+    }
     for (auto& d : series) d.id.close();
     contacts.id.close();
     contactRanges.id.close();
     file.close();
 }
 
+void RecordingFile::abandon() {
+    for (auto& d : series) d.id.abandon();
+    contacts.id.abandon();
+    contactRanges.id.abandon();
+    file.abandon();
+}
+
 void RecordingFile::fail(const std::string& what) const {
+    broken = true;
     throw RecordingError(path + ": " + what + ": " + Hdf5Guard::lastError());
 }
 
@@ -107,7 +116,7 @@ RecordingFile::Dataset RecordingFile::create(const char* name, hid_t fileType, h
     Hdf5Id properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     const bool made = space.valid() && properties.valid() &&
                       H5Pset_chunk(properties.get(), rank, chunk.data()) >= 0 &&
-                      H5Pset_shuffle(properties.get()) >= 0 && H5Pset_deflate(properties.get(), deflateLevel) >= 0;
+                      H5Pset_shuffle(properties.get()) >= 0 && H5Pset_deflate(properties.get(), static_cast<unsigned>(deflateLevel)) >= 0;
     if (made)
         d.id = Hdf5Id(H5Dcreate2(file.get(), name, fileType, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
                       H5Dclose);
@@ -167,21 +176,38 @@ void RecordingFile::extend(Dataset& d, hsize_t rows, const void* data) {
           "cannot write");
 }
 
+void RecordingFile::writeChunk(Dataset& d, hsize_t rows, const std::vector<unsigned char>& chunk) {
+    hsize_t offset[maxRank] = {};
+    offset[0] = d.dimensions[0];
+    d.dimensions[0] += rows;
+    check(H5Dset_extent(d.id.get(), d.dimensions.data()), "cannot grow a dataset");
+    check(H5Dwrite_chunk(d.id.get(), H5P_DEFAULT, 0, offset, chunk.size(), chunk.data()), "cannot write");
+}
+
+void RecordingFile::appendContacts(const StepBlock& block) {
+    // Contacts first: a reader trusts a step's range only once its rows are there.
+    extend(contacts, block.contacts().size() / RecordingFormat::contactColumns, block.contacts().data());
+    ranges.clear();
+    for (std::uint64_t n : block.contactCounts()) {
+        ranges.push_back(contactRows);
+        ranges.push_back(n);
+        contactRows += n;
+    }
+    extend(contactRanges, block.rows(), ranges.data());
+}
+
 void RecordingFile::append(const StepBlock& block) {
     Hdf5Guard guard;
-    if (shape.contacts) {
-        // Contacts first: a reader trusts a step's range only once its rows are there.
-        extend(contacts, block.contacts().size() / RecordingFormat::contactColumns, block.contacts().data());
-        ranges.clear();
-        for (std::uint64_t n : block.contactCounts()) {
-            ranges.push_back(contactRows);
-            ranges.push_back(n);
-            contactRows += n;
-        }
-        extend(contactRanges, block.rows(), ranges.data());
+    if (block.firstRow() != rowCount) throw RecordingError(path + ": steps handed to the file out of order");
+    if (shape.contacts) appendContacts(block);
+    const bool whole = block.wholeChunk() && block.isCompressed();
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        if (!series[i].id.valid()) continue;
+        if (whole)
+            writeChunk(series[i], block.rows(), block.compressed(i));
+        else
+            extend(series[i], block.rows(), block.series(i));
     }
-    for (std::size_t i = 0; i < series.size(); ++i)
-        if (series[i].id.valid()) extend(series[i], block.rows(), block.series(i));
     rowCount += block.rows();
 }
 
@@ -192,6 +218,10 @@ void RecordingFile::flush() {
 
 void RecordingFile::close() {
     Hdf5Guard guard;
+    if (broken) {
+        abandon();  // the failure has been told already
+        return;
+    }
     for (auto& d : series) check(d.id.close(), "cannot close a dataset");
     check(contacts.id.close(), "cannot close a dataset");
     check(contactRanges.id.close(), "cannot close a dataset");

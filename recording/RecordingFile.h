@@ -16,19 +16,25 @@ struct RunInfo;
 // The HDF5 file a recorder writes: made with the run's attributes and an
 // empty dataset per series, then switched to single-writer mode (SWMR), so
 // that what the last flush wrote stays readable whatever happens to the
-// process. Every failure throws RecordingError naming the file and why.
-// Internal to the recording layer.
+// process. Every failure throws RecordingError naming the file and why; the
+// file then keeps what its last flush wrote. Internal to the recording layer.
 class RecordingFile {
 public:
     RecordingFile(const std::string& path, const RecordingShape& shape, const RunInfo& info,
                   std::uint64_t every, std::size_t chunkRows);
     ~RecordingFile();
 
+    // Shuffled and deflated at this level, by HDF5 or by StepBlock::compress.
+    static constexpr int deflateLevel = 1;
+
+    // Writes the block's rows after those written so far: a whole chunk
+    // compressed beforehand as it is, anything else through HDF5's filters.
     void append(const StepBlock& block);
     void flush();
     void close();
 
     std::uint64_t rows() const { return rowCount; }
+    const std::string& name() const { return path; }
 
 private:
     struct Dataset {
@@ -46,6 +52,8 @@ private:
                   const std::vector<std::string>& columns, const std::vector<std::string>& units,
                   const char* description);
     void extend(Dataset& d, hsize_t rows, const void* data);
+    void writeChunk(Dataset& d, hsize_t rows, const std::vector<unsigned char>& chunk);
+    void appendContacts(const StepBlock& block);
 
     std::string path;
     RecordingShape shape;
@@ -56,6 +64,11 @@ private:
     std::vector<std::uint64_t> ranges;  // scratch: first row and count per row
     std::uint64_t rowCount = 0;
     std::uint64_t contactRows = 0;
+    // Once a write failed HDF5 cannot close the file (closing it crashes the
+    // library), so its ids are left open until the process ends.
+    mutable bool broken = false;
+
+    void abandon();
 };
 
 }  // namespace orbilon

@@ -12,7 +12,6 @@ namespace {
 const char* const lengthUnit = "world units";
 const char* const angleUnit = "radians, counter-clockwise";
 const char* const forceUnit = "force (mass x world units / s)";
-const char* const cellUnit = "1 (0 to 1)";
 
 std::vector<std::string> numbered(const std::string& stem, int count) {
     std::vector<std::string> names;
@@ -67,8 +66,6 @@ std::vector<RecordingFormat::Series> makeSeries() {
          "each agent's commands of the step, in [0, 1]"},
         {I::pushes, "pushes", E::float64, P::agent, {"left x", "left y", "right x", "right y"},
          repeated(forceUnit, 4), "each drive's force in the step, as the window draws it"},
-        {I::eyeCells, "eye_cells", E::float64, P::agent, joined({numbered("right eye", 7), numbered("left eye", 7)}),
-         repeated(cellUnit, 14), "each eye's cells in full precision, as the window draws them"},
         {I::neuronStates, "neuron_states", E::float64, P::neuron, {}, {"1"},
          "every agent's neuron states after the step, agent by agent (attribute 'neuron_counts')"},
         {I::neuronFiring, "neuron_firing", E::float64, P::neuron, {}, {"1 (0 to 1)"},
@@ -141,7 +138,6 @@ const void* RecordingFormat::data(const RecordedStep& s, Id id) {
         case Id::sensed: return s.sensed.data();
         case Id::outputs: return s.outputs.data();
         case Id::pushes: return s.pushes.data();
-        case Id::eyeCells: return s.eyeCells.data();
         case Id::neuronStates: return s.neuronStates.data();
         case Id::neuronFiring: return s.neuronFiring.data();
         case Id::reward: return &s.reward;
@@ -160,7 +156,6 @@ void RecordingFormat::resize(RecordedStep& s, Id id, std::size_t n) {
         case Id::sensed: s.sensed.resize(n); break;
         case Id::outputs: s.outputs.resize(n); break;
         case Id::pushes: s.pushes.resize(n); break;
-        case Id::eyeCells: s.eyeCells.resize(n); break;
         case Id::neuronStates: s.neuronStates.resize(n); break;
         case Id::neuronFiring: s.neuronFiring.resize(n); break;
         case Id::step:

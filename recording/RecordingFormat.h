@@ -24,7 +24,7 @@ public:
 
     enum class Element { float64, float32, uint64 };
     enum class Id {
-        step, time, poses, inputs, sensed, outputs, pushes, eyeCells, neuronStates, neuronFiring, reward
+        step, time, poses, inputs, sensed, outputs, pushes, neuronStates, neuronFiring, reward
     };
     // What one row of a series spreads over after its first dimension.
     enum class Per { step, body, agent, neuron };

@@ -6,7 +6,6 @@
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/DiscBody.h>
-#include <orbilon/model/EyeBody.h>
 #include <orbilon/model/World.h>
 #include <orbilon/recording/RecordedStep.h>
 #include <orbilon/recording/RecordingError.h>
@@ -15,8 +14,6 @@
 namespace orbilon {
 
 namespace {
-
-constexpr int eyeCellCount = 7;
 
 template <typename Kind>
 std::vector<const Kind*> bodiesOf(const World& world) {
@@ -87,10 +84,6 @@ void WorldFrames::sample(RecordedStep& step, double reward) const {
             *push++ = agent.motorForce(side).x;
             *push++ = agent.motorForce(side).y;
         }
-        // Right eye first, as the inputs have them.
-        std::copy_n(agent.rightEye().sensors().data(), eyeCellCount, step.eyeCells.data() + a * 2 * eyeCellCount);
-        std::copy_n(agent.leftEye().sensors().data(), eyeCellCount,
-                    step.eyeCells.data() + a * 2 * eyeCellCount + eyeCellCount);
         const Controller& c = agent.decisionMaker();
         std::copy_n(c.neuronStates(), c.neuronCount(), step.neuronStates.data() + neuron);
         std::copy_n(c.neuronFiring(), c.neuronCount(), step.neuronFiring.data() + neuron);

@@ -91,8 +91,11 @@ EpisodeStart EpisodeStart::shifted(SceneFile scene, EpisodeRandom& random) {
     start.shifts.assign(shapes.size(), Vector2());
     for (std::size_t k = 0; k < shapes.size(); ++k) {
         for (int attempt = 0; attempt < shiftAttempts; ++attempt) {
-            const Vector2 shift((random.uniform() * 2.0 - 1.0) * maxShift,
-                                (random.uniform() * 2.0 - 1.0) * maxShift);
+            // One draw a statement: the order of a call's arguments is the
+            // compiler's. y first, as these starts have always been drawn.
+            const double dy = (random.uniform() * 2.0 - 1.0) * maxShift;
+            const double dx = (random.uniform() * 2.0 - 1.0) * maxShift;
+            const Vector2 shift(dx, dy);
             if (shift.length() > maxShift) continue;
             const Shape candidate = moved(shapes[k], shift);
             bool fits = inside(candidate, width, height);
@@ -109,7 +112,9 @@ EpisodeStart EpisodeStart::shifted(SceneFile scene, EpisodeRandom& random) {
     const double half = agent.axisLength() * 0.5;
     const double radius = agent.leftDisc().radius;
     for (int attempt = 0; attempt < placementAttempts; ++attempt) {
-        const Vector2 mid(random.uniform() * width, random.uniform() * height);
+        const double y = random.uniform() * height;
+        const double x = random.uniform() * width;
+        const Vector2 mid(x, y);
         const double heading = random.uniform() * fullTurn;
         const Vector2 axis(std::cos(heading) * half, std::sin(heading) * half);
         const Shape discs[2] = {{mid - axis, mid - axis, radius}, {mid + axis, mid + axis, radius}};

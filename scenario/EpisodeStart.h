@@ -27,10 +27,12 @@ public:
     explicit EpisodeStart(SceneFile scene);
 
     // The scene varied from `random`: for each free disc in turn, then each
-    // capsule, shifts (0.4 u - 0.2, 0.4 u - 0.2) until one is at most 0.2
+    // capsule, shifts ((2 u2 - 1) 0.2, (2 u1 - 1) 0.2) until one is at most 0.2
     // long and keeps the body inside the box and apart from the others (64
-    // tries, else it stays); then the agent's midpoint (W u, H u) and heading
-    // 2 pi u until both its discs fit (10000 tries, else the scene's pose).
+    // tries, else it stays); then the agent's midpoint (W u2, H u1) and
+    // heading 2 pi u3 until both its discs fit (10000 tries, else the scene's
+    // pose). u1, u2, u3 are the generator's numbers in the order drawn: each
+    // y before its x.
     static EpisodeStart shifted(SceneFile scene, EpisodeRandom& random);
 
     const SceneFile& scene() const { return sceneFile; }

@@ -6,7 +6,7 @@ PACKAGES="cmake g++ make pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev li
   openbox wmctrl x11-utils libcairo2-dev pybind11-dev python3-dev python3-pybind11
   python3-numpy python3-pytest python3-distributed python3-dask python3-pandas python3-matplotlib
   python3-tqdm python3-scipy python3-venv python3-build openssl valgrind
-  libhdf5-dev python3-h5py ffmpeg"
+  libhdf5-dev libdeflate-dev python3-h5py ffmpeg"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,21 +1,27 @@
 // Runs the scene without a window:
-//   orbilon_headless [--controller FILE] [--lesion LIST] [--clamp LIST] STEPS SEED [SCENE_FILE]
+//   orbilon_headless [--controller FILE] [--lesion LIST] [--clamp LIST]
+//                    [--record FILE [--every K] [--contacts]] STEPS SEED [SCENE_FILE]
 // Prints the stepping rate and each agent's final pose (and, for a network,
-// its neurons' final states).
+// its neurons' final states); records the run to an HDF5 file on request.
+// Ctrl+C or SIGTERM stops it at a whole step, with the recording complete.
 
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <orbilon/model/World.h>
+#include <orbilon/recording/Recorder.h>
+#include <orbilon/recording/RecordingError.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/FileFormatError.h>
 #include <orbilon/scenario/Lesion.h>
@@ -32,10 +38,13 @@ constexpr int usageStatus = 2;
 
 void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
-                 "usage: %s [--controller FILE] [--lesion LIST] [--clamp LIST] STEPS SEED [SCENE_FILE]\n"
+                 "usage: %s [--controller FILE] [--lesion LIST] [--clamp LIST]\n"
+                 "          [--record FILE [--every K] [--contacts]] STEPS SEED [SCENE_FILE]\n"
                  "  STEPS       number of steps to run (0 or more)\n"
                  "  SEED        seed of the agents' random walks (1 or more; 0 seeds from the "
-                 "clock)\n"
+                 "clock);\n"
+                 "              agent i (from 0) walks with seed (SEED + 2654435769 * i) mod 2^32,\n"
+                 "              or 1 where that is 0, so agent 0 keeps SEED itself\n"
                  "  SCENE_FILE  the scene to run (docs/scene-format.md); without it, the "
                  "program's scene\n"
                  "  --controller FILE  every agent decides with the controller in FILE, linear or\n"
@@ -44,7 +53,18 @@ void printUsage(std::FILE* to, const char* program) {
                  "              left-touch, right-touch, axis, push, left-push, right-push or\n"
                  "              indices 0 to 34, comma-separated\n"
                  "  --clamp LIST       neurons of a recurrent controller whose firing is held:\n"
-                 "              \"3\" at 0, \"5=0.5\" at 0.5, comma-separated\n",
+                 "              \"3\" at 0, \"5=0.5\" at 0.5, comma-separated\n"
+                 "  --record FILE      records the run to FILE, an HDF5 file (h5py, Orbilon's\n"
+                 "              Python package): every body's pose, every agent's inputs, sensed\n"
+                 "              values, outputs, drives' pushes and neurons, each step. While it\n"
+                 "              runs the data goes to FILE.partial, flushed about every 0.5 s,\n"
+                 "              and is renamed to FILE at the end, also after Ctrl+C or SIGTERM,\n"
+                 "              which stop the run at a whole step. A killed run leaves\n"
+                 "              FILE.partial, which opens with h5py.File(name, \"r\", swmr=True)\n"
+                 "              and orbilon.load_recording\n"
+                 "  --every K          with --record: keeps only the steps whose number is a\n"
+                 "              multiple of K (default 1)\n"
+                 "  --contacts         with --record: keeps every step's contacts too\n",
                  program);
 }
 
@@ -76,6 +96,9 @@ struct Options {
     const char* controllerFile = nullptr;
     const char* lesionList = nullptr;
     const char* clampList = nullptr;
+    const char* recordFile = nullptr;
+    const char* everyText = nullptr;
+    bool contacts = false;
     std::vector<const char*> positional;
 };
 
@@ -85,9 +108,19 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& problem)
     int i = 1;
     for (; i < argc && std::string_view(argv[i]).substr(0, 2) == "--"; ++i) {
         const std::string_view name = argv[i];
+        if (name == "--contacts") {
+            if (options.contacts) {
+                problem = "--contacts given twice";
+                return false;
+            }
+            options.contacts = true;
+            continue;
+        }
         const char** slot = name == "--controller" ? &options.controllerFile
                             : name == "--lesion"   ? &options.lesionList
                             : name == "--clamp"    ? &options.clampList
+                            : name == "--record"   ? &options.recordFile
+                            : name == "--every"    ? &options.everyText
                                                    : nullptr;
         if (slot == nullptr) {
             problem = "unknown option '" + std::string(name) + "'";
@@ -102,6 +135,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& problem)
             return false;
         }
         *slot = argv[++i];
+    }
+    if (options.recordFile == nullptr && (options.everyText != nullptr || options.contacts)) {
+        problem = std::string(options.contacts ? "--contacts" : "--every") + " needs --record FILE";
+        return false;
     }
     for (; i < argc; ++i) options.positional.push_back(argv[i]);
     return options.positional.size() == 2 || options.positional.size() == 3;
@@ -157,6 +194,30 @@ void printNeurons(const std::string& label, const Controller& controller) {
     std::printf("\n");
 }
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+void stopAtAWholeStep(int signal) { stopSignal = signal; }
+
+// The run as a recording describes it.
+RunInfo runInfo(const std::string& sceneText, const std::vector<Agent*>& agents, const ParametricController* prototype,
+                const std::vector<std::uint32_t>& seeds, std::uint32_t seed) {
+    RunInfo info;
+    info.scene = sceneText;
+    info.seed = seed;
+    info.orbilonVersion = ORBILON_VERSION;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        if (prototype != nullptr) {
+            std::ostringstream text;
+            prototype->write(text);
+            info.controllers.push_back(text.str());
+        } else {
+            info.controllers.push_back(RunInfo::randomWalk(seeds[i]));
+        }
+        info.lesions.push_back(agents[i]->decisionMaker().lesion().describe());
+    }
+    return info;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +239,14 @@ int main(int argc, char** argv) {
         !parseCount(options.positional[1], std::numeric_limits<std::uint32_t>::max(), seed)) {
         return usage(program);
     }
+    std::uint64_t every = 1;
+    if (options.everyText != nullptr &&
+        (!parseCount(options.everyText, std::numeric_limits<std::uint64_t>::max(), every) || every == 0))
+        return refuse(program, std::string("--every: '") + options.everyText + "' is not a whole number of 1 or more");
+    // Seed 0 reads the clock once, for every agent's walk to derive from.
+    const auto runSeed = seed != 0 ? static_cast<std::uint32_t>(seed)
+                                   : static_cast<std::uint32_t>(RandomWalkController::systemClock());
+    std::vector<std::uint32_t> seeds;
 
     Lesion lesion;
     std::unique_ptr<ParametricController> prototype;
@@ -187,10 +256,10 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         return refuse(program, e.what());
     }
-    const auto newController = [seed, &prototype, &lesion]() -> std::unique_ptr<Controller> {
+    const auto newController = [runSeed, &seeds, &prototype, &lesion]() -> std::unique_ptr<Controller> {
+        seeds.push_back(SceneFile::agentSeed(runSeed, seeds.size()));
         if (prototype) return prototype->copy();
-        auto walk = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount,
-                                                           static_cast<std::uint32_t>(seed));
+        auto walk = std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seeds.back());
         walk->setLesion(lesion);
         return walk;
     };
@@ -198,9 +267,11 @@ int main(int argc, char** argv) {
     // Without a file, the program's scene exactly as the program builds it.
     std::unique_ptr<World> world;
     std::vector<Agent*> agents;
+    std::ostringstream sceneText;
     if (options.positional.size() == 3) {
         try {
             const SceneFile scene = SceneFile::load(options.positional[2]);
+            scene.write(sceneText);
             world = std::make_unique<World>();
             std::vector<std::unique_ptr<Controller>> controllers;
             for (std::size_t i = 0; i < scene.agents.size(); ++i) controllers.push_back(newController());
@@ -212,11 +283,43 @@ int main(int argc, char** argv) {
         auto scene = std::make_unique<OrbilonWorld>(newController());
         agents.push_back(&scene->agent());
         world = std::move(scene);
+        OrbilonWorld::scene().write(sceneText);
     }
 
+    std::unique_ptr<Recorder> recorder;
+    if (options.recordFile != nullptr) {
+        try {
+            RecordingOptions recording;
+            recording.every = every;
+            recording.contacts = options.contacts;
+            recorder = std::make_unique<Recorder>(options.recordFile, *world,
+                                                  runInfo(sceneText.str(), agents, prototype.get(), seeds, runSeed),
+                                                  recording);
+        } catch (const RecordingError& e) {
+            return refuse(program, std::string("--record: ") + e.what());
+        }
+    }
+    std::signal(SIGINT, stopAtAWholeStep);
+    std::signal(SIGTERM, stopAtAWholeStep);
+
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t i = 0; i < steps; ++i) world->step();
+    std::uint64_t taken = 0;
+    try {
+        if (recorder) {
+            for (; taken < steps && stopSignal == 0; ++taken) {
+                world->step();
+                recorder->record();
+            }
+            recorder->close();
+        } else {
+            for (; taken < steps && stopSignal == 0; ++taken) world->step();
+        }
+    } catch (const RecordingError& e) {
+        std::fprintf(stderr, "%s: --record: %s (after %" PRIu64 " steps)\n", program, e.what(), taken);
+        return 1;
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    steps = taken;
 
     const double seconds = elapsed.count();
     const double rate = seconds > 0.0 ? static_cast<double>(steps) / seconds : 0.0;
@@ -231,6 +334,12 @@ int main(int argc, char** argv) {
         std::printf("%s pose: x %.17g y %.17g angle %.17g\n", label.c_str(), agents[i]->position.x,
                     agents[i]->position.y, agents[i]->angle);
         printNeurons(label, agents[i]->decisionMaker());
+    }
+    if (recorder) std::printf("recorded: %" PRIu64 " steps to %s\n", recorder->recordedSteps(), recorder->path().c_str());
+    if (stopSignal != 0) {
+        std::fprintf(stderr, "%s: stopped by signal %d after %" PRIu64 " steps\n", program,
+                     static_cast<int>(stopSignal), steps);
+        return 128 + stopSignal;
     }
     return 0;
 }

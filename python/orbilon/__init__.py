@@ -40,6 +40,11 @@ indices held at 0 or a dict {neuron: firing}), wherever a controller is
 given; World.set_lesion changes them mid-run and World.lesion tells them.
 World.neurons(agent) gives a network's {"state", "firing"} (float64 (N,)),
 and snapshots hold the neurons' states.
+
+Recordings: `with Recorder(scene, "run.h5"): scene.step(n)` keeps every step
+in an HDF5 file (an Env's episodes go to a folder, one file each);
+load_recording(path) reads one back as NumPy arrays and a pandas table. See
+orbilon.recording for the file's layout.
 """
 
 # Each name loads its module on first use: NumPy and the compiled module take
@@ -50,11 +55,12 @@ _COMPILED = ["INPUT_COUNT", "OUTPUT_COUNT", "Controller", "CtrnnController", "Ep
              "ParametricController", "Scene", "SceneBatch", "Snapshot", "World", "__version__",
              "load_controller"]
 _WHERE = {**{name: "._orbilon" for name in _COMPILED},
-          "Env": ".env", "VectorEnv": ".vector_env", "Box": ".spaces"}
+          "Env": ".env", "VectorEnv": ".vector_env", "Box": ".spaces",
+          "Recorder": ".recording", "Recording": ".recording", "load_recording": ".recording"}
 
 __all__ = ["Scene", "SceneBatch", "Snapshot", "World", "Env", "VectorEnv", "Box", "Controller", "ParametricController",
            "LinearController", "CtrnnController", "EpisodeRandom", "load_controller", "INPUT_COUNT", "OUTPUT_COUNT",
-           "__version__"]
+           "Recorder", "Recording", "load_recording", "__version__"]
 
 
 def __getattr__(name):

@@ -210,12 +210,13 @@ class Env(GymnasiumRandom, _orbilon._EnvCore):
     std::mt19937_64 seeded with s itself when s < 2**64 and with s % 2**64
     (its low 64 bits) otherwise, so s and s + 2**64 give the same episodes.
     A randomized start takes uniform numbers u = (draw >> 11) / 2**53 from
-    it: for each free disc in turn, then the capsule, shifts (0.4 u - 0.2,
-    0.4 u - 0.2) until one is at most 0.2 long and keeps the body inside the
-    box and apart from the others (64 tries at most, else it stays), then
-    the agent's midpoint (6 u, 4 u) and heading 2 pi u until both discs fit
-    (10000 tries at most, else the scene's pose); a fixed start draws
-    nothing. reset() without a seed goes on with the generator, so the
+    it: for each free disc in turn, then each capsule, shifts
+    ((2 u2 - 1) 0.2, (2 u1 - 1) 0.2) until one is at most 0.2 long and keeps
+    the body inside the box and apart from the others (64 tries at most,
+    else it stays), then the agent's midpoint (W u2, H u1) in the box of
+    W x H and heading 2 pi u3 until both discs fit (10000 tries at most,
+    else the scene's pose), u1, u2, u3 being the numbers in the order drawn
+    (each y before its x); a fixed start draws nothing. reset() without a seed goes on with the generator, so the
     episodes that follow a seeded reset repeat as a whole. The first episode
     of an environment never seeded takes np_random_seed as its seed (fresh
     entropy, as Gymnasium draws it), so reset(seed=env.np_random_seed) on a

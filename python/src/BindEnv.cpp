@@ -57,7 +57,12 @@ public:
             throw py::value_error(name() + ".start(rng, scene) must return a scene file's text or "
                                   "None, got " + std::string(py::repr(drawn)));
         std::istringstream in(drawn.cast<std::string>());
-        return EpisodeStart(SceneFile::read(in, name() + ".start()"));
+        SceneFile file = SceneFile::read(in, name() + ".start()");
+        try {
+            return EpisodeStart(std::move(file));
+        } catch (const std::invalid_argument& e) {
+            throw py::value_error(name() + ".start(): " + e.what());
+        }
     }
     void begin(const EpisodeStart&, const World&, const Agent&) override {}
     double reward(const World&, const Agent&, const StepStart&) override { return 0.0; }
@@ -89,36 +94,38 @@ public:
     py::tuple reset(py::handle seed) {
         seedWith(seed);
         episode.reset();
+        pythonEnded = false;
         if (pythonTask && py::hasattr(pythonTask, "reset")) pythonTask.attr("reset")(py::cast(this));
         return py::make_tuple(observation(), py::dict());
     }
 
     py::tuple step(py::handle actionValue) {
         if (!episode.hasStarted()) throw py::value_error("call reset() before step()");
-        if (episode.ended())
+        if (ended())
             throw py::value_error(std::string("the episode has ended (") +
-                                  (episode.terminated() ? "terminated" : "truncated") + " after " +
+                                  (terminated() ? "terminated" : "truncated") + " after " +
                                   std::to_string(episode.steps()) +
                                   " steps): call reset() before step()");
         float action[Episode::actionSize];
         checks::unitValues(actionValue, Episode::actionSize, "action", action);
         double r = episode.step(action);
         py::array_t<float> obs = observation();
-        bool terminated = episode.terminated();
         if (reward) r = checks::finite(reward(py::cast(this), obs, actionValue), "reward");
         if (pythonTask) {
             r = checks::finite(pythonTask.attr("reward")(py::cast(this), obs, actionValue),
                                "the task's reward");
             pythonEnded = py::hasattr(pythonTask, "terminated") &&
                           py::bool_(pythonTask.attr("terminated")(py::cast(this)));
-            terminated = pythonEnded;
         }
+        const bool byTask = terminated();
         const bool truncated = episode.truncated();
-        return py::make_tuple(obs, r, terminated, truncated,
-                              terminated || truncated ? endInfo() : py::dict());
+        return py::make_tuple(obs, r, byTask, truncated,
+                              byTask || truncated ? endInfo() : py::dict());
     }
 
-    bool ended() const { return pythonTask ? pythonEnded || episode.truncated() : episode.ended(); }
+    // A task object says when it ends; the episode knows only its truncation.
+    bool terminated() const { return pythonTask ? pythonEnded : episode.terminated(); }
+    bool ended() const { return terminated() || episode.truncated(); }
 
     // What the last step of an episode tells besides its reward.
     py::dict endInfo() {
@@ -257,6 +264,12 @@ private:
     }
 
     static std::unique_ptr<Task> taskFrom(py::handle task, bool randomizeStart) {
+        // A class has the methods too, but they want an instance to call them on.
+        if (PyType_Check(task.ptr())) {
+            const std::string name = py::str(task.attr("__name__"));
+            throw py::value_error("task must be a task object, not a class: got the class " + name +
+                                  ", pass " + name + "() instead");
+        }
         if (isPythonTask(task))
             return std::make_unique<PythonTask>(py::reinterpret_borrow<py::object>(task),
                                                 randomizeStart);

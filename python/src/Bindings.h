@@ -17,5 +17,8 @@ void bindBatch(pybind11::module_& m);
 void bindVectorEnv(pybind11::module_& m);
 // Adds render, save_png and save_svg to World (and so to Scene).
 void bindPictures(pybind11::module_& m);
+// The recorders, the reader's checks and pictures of recorded steps, under
+// private names for orbilon.recording.
+void bindRecording(pybind11::module_& m);
 
 }  // namespace orbilon

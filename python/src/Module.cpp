@@ -16,4 +16,5 @@ PYBIND11_MODULE(_orbilon, m) {
     bindBatch(m);
     bindVectorEnv(m);
     bindPictures(m);
+    bindRecording(m);
 }

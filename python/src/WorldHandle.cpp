@@ -119,6 +119,7 @@ void WorldHandle::step(std::uint64_t count) {
     if (!callsPython()) {
         for (std::uint64_t i = 0; i < count; ++i) {
             simulation->step();
+            if (listener != nullptr) listener->stepped();
             interrupts.poll();
         }
         return;
@@ -131,6 +132,7 @@ void WorldHandle::step(std::uint64_t count) {
             simulation->restoreState(beforeStep);
             throw;
         }
+        if (listener != nullptr) listener->stepped();
         interrupts.poll();
     }
 }

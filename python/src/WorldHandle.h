@@ -12,6 +12,7 @@
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/Lesion.h>
+#include "StepListener.h"
 
 namespace orbilon {
 
@@ -56,6 +57,10 @@ public:
 
     const std::vector<Agent*>& agentList() const { return agents; }
 
+    // Told after every step that step() makes (a recording); null for none.
+    void listen(StepListener* l) { listener = l; }
+    StepListener* listening() const { return listener; }
+
     // A SceneBatch stepping this world with the interpreter lock released
     // lends it for that time; a call from Python meanwhile can only come from
     // another thread, and requireAtHand() refuses it (ValueError). Both
@@ -77,6 +82,7 @@ private:
     std::vector<Agent*> agents;
     StateBuffer beforeStep;
     bool lentOut = false;
+    StepListener* listener = nullptr;
 };
 
 // The controller an argument asks for: None gives the random walk with

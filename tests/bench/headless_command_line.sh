@@ -70,6 +70,14 @@ ten 1|usage:
 --controller @W/bad-tau.txt 10 1|--controller: @W/bad-tau.txt:5: tau number 1 must be a finite number, not 'nan'
 --controller @W/bad-kind.txt 10 1|--controller: @W/bad-kind.txt:1: the first line must name the controller
 --controller @C 10 1 @W/none.txt|@W/none.txt: cannot be opened
+--record|--record needs a value
+--record @W/a.h5 --record @W/b.h5 10 1|--record given twice
+--every 2 10 1|--every needs --record FILE
+--contacts 10 1|--contacts needs --record FILE
+--record @W/a.h5 --contacts --contacts 10 1|--contacts given twice
+--record @W/a.h5 --every 0 10 1|--every: '0' is not a whole number of 1 or more
+--record @W/a.h5 --every x 10 1|--every: 'x' is not a whole number of 1 or more
+--record @W/no/such/a.h5 10 1|--record: @W/no/such/a.h5.partial: cannot be written: No such file or directory
 EOF
 
 # Lines of the output that follow from the run (not its timing).

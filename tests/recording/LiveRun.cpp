@@ -81,10 +81,6 @@ RecordedStep LiveRun::now() const {
         s.outputs.insert(s.outputs.end(), a->outputs(), a->outputs() + Agent::outputCount);
         s.pushes.insert(s.pushes.end(),
                         {a->motorForce(0).x, a->motorForce(0).y, a->motorForce(1).x, a->motorForce(1).y});
-        const auto& right = a->rightEye().sensors();
-        const auto& left = a->leftEye().sensors();
-        s.eyeCells.insert(s.eyeCells.end(), right.begin(), right.end());
-        s.eyeCells.insert(s.eyeCells.end(), left.begin(), left.end());
         const Controller& c = a->decisionMaker();
         s.neuronStates.insert(s.neuronStates.end(), c.neuronStates(), c.neuronStates() + c.neuronCount());
         s.neuronFiring.insert(s.neuronFiring.end(), c.neuronFiring(), c.neuronFiring() + c.neuronCount());

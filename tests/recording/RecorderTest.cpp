@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -231,7 +232,8 @@ TEST(Recorder, ReportsAFullDiscAndLeavesTheOldFile) {
             status = 0;
         }
         (void)!::write(pipeEnds[1], message.data(), message.size());
-        ::_exit(status);
+        // Through the exit handlers: HDF5's own must not trip over the failed file.
+        std::exit(status);
     }
     ::close(pipeEnds[1]);
     std::string message;
@@ -267,6 +269,35 @@ TEST(Recorder, TakingAStepAllocatesNothing) {
         EXPECT_EQ(AllocationCounter::allocations() - start, 0u) << "round " << round;
     }
     EXPECT_EQ(AllocationCounter::allocations() - before, 0u);
+}
+
+// Each recorder writes from threads of its own; two at once, each with its
+// own world, keep their runs apart and whole.
+TEST(Recorder, TwoRecordingsAtOnceKeepTheirOwnRuns) {
+    ScratchFolder folder;
+    const auto record = [&folder](std::uint32_t seed) {
+        LiveRun run = LiveRun::twoWalkers(seed);
+        Recorder recorder(folder.file(std::to_string(seed) + ".h5"), *run.world, run.info, {1, true});
+        for (int i = 0; i < 3000; ++i) {
+            run.world->step();
+            recorder.record();
+        }
+    };
+    std::thread first(record, 31u);
+    std::thread second(record, 32u);
+    first.join();
+    second.join();
+    for (std::uint32_t seed : {31u, 32u}) {
+        const RecordingReader reader(folder.file(std::to_string(seed) + ".h5"));
+        ASSERT_EQ(reader.stepCount(), 3000u);
+        LiveRun again = LiveRun::twoWalkers(seed);
+        RecordedStep read;
+        for (std::uint64_t k = 0; k < reader.stepCount(); ++k) {
+            again.world->step();
+            reader.read(k, read);
+            ASSERT_TRUE(sameStep(again.now(), read, true)) << "seed " << seed;
+        }
+    }
 }
 
 TEST(Recorder, RefusesAWorldWhoseBodiesChanged) {

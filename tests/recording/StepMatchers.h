@@ -32,7 +32,6 @@ inline ::testing::AssertionResult sameStep(const RecordedStep& live, const Recor
         {"sensed", sameBits(live.sensed, read.sensed)},
         {"outputs", sameBits(live.outputs, read.outputs)},
         {"pushes", sameBits(live.pushes, read.pushes)},
-        {"eye cells", sameBits(live.eyeCells, read.eyeCells)},
         {"neuron states", sameBits(live.neuronStates, read.neuronStates)},
         {"neuron firing", sameBits(live.neuronFiring, read.neuronFiring)},
         {"contacts", !contacts || sameBits(live.contacts, read.contacts)},

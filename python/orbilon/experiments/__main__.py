@@ -1,7 +1,8 @@
-"""python3 -m orbilon.experiments {evolve,grid,plot} ...
+"""python3 -m orbilon.experiments {evolve,grid,evaluate,plot} ...
 
 Exit status: 0 done, 1 failed while running, 2 refused before any work
-(bad arguments or results file, unusable scheduler or workers), 130 stopped.
+(bad arguments or results file, unusable scheduler or workers) or a Python
+task that raised on a worker, 130 stopped.
 """
 
 import argparse
@@ -14,7 +15,8 @@ from contextlib import contextmanager
 
 # Only what the help shows: Dask, pandas, NumPy and the simulator load once
 # the arguments are read.
-from .defaults import (DEFAULT_BATCH, DEFAULT_NEURONS, KINDS, LINEAR, START_BIAS, START_GAIN,
+from .defaults import (CONDITIONS, DEFAULT_BATCH, DEFAULT_NEURONS, DEFAULT_REPORT_EPISODES,
+                       DEFAULT_SELECTION_EPISODES, KINDS, LINEAR, START_BIAS, START_GAIN,
                        START_TAU, TASKS)
 
 REFUSED = 2
@@ -33,8 +35,51 @@ Each member is clipped into the controller's parameter bounds before it is
 judged, and so is the centre after each step: a network's time constants
 stay at or above its Euler step.
 
-Writes episodes.csv, fitness.csv and best.controller (in its kind's file
-format; `orbilon --controller FILE` runs it) to --out."""
+Seeds, three disjoint sets:
+  training   [0, 2**31 - 1): each generation's --episodes seeds, drawn from
+             the run's generator (--seed); every member is judged on them;
+  selection  from 2**31 up, one fixed set of --selection-episodes seeds: each
+             generation's best member by training fitness is judged again
+             there, and the run keeps as best.controller the member best
+             there (by success rate when the task reports success, else by
+             mean return);
+  report     from 2**32 up: never used by a run; `evaluate` measures there.
+For "discriminate" a held-out set of N seeds is the first ceil(N/2) seeds
+from its start giving a disc and the first floor(N/2) giving a capsule.
+
+Writes episodes.csv (training episodes), selection.csv, fitness.csv and
+best.controller (in its kind's file format; `orbilon --controller FILE`
+runs it) to --out, or, with --runs K, to --out/run-0 ... run-K-1 (run i with
+seed --seed + i; --out/study.json notes the runs and generations). The
+same command again resumes. A resume with other arguments is refused,
+naming the first that differs; only --generations and --runs may grow
+(more generations continue every run, more runs are added), never shrink.
+
+A Python task (--task module:Class) must import on every worker, or the
+run is refused before any work, naming the worker; a task that raises on a
+worker ends the run with its error and where it was raised (status 2),
+keeping every finished episode: the same command resumes."""
+
+TASK_HELP = ("what is done: " + ", ".join(TASKS) + ", or module:Class, a Python task class "
+             "(see orbilon.Env's TASK OBJECTS) importable here and on every worker")
+SCENE_HELP = ("a scene file (docs/scene-format.md) for the episodes, sent to the workers as "
+              "its text; not for a task that brings its own scene such as discriminate "
+              "(default: the task's own or the program's scene)")
+
+EVALUATE_DESCRIPTION = f"""\
+Runs every kept controller (best.controller) of the given studies, and the
+--controller files, on the report set, intact and lesioned:
+  {", ".join(f"{name} (--lesion {held})" for name, held in CONDITIONS)}.
+The report set is never used by a run: --report-episodes seeds from 2**32
+up; for "discriminate" the first half (rounded up) giving a disc and the
+first half giving a capsule (default: 500 of each).
+
+Writes every episode to --results (resumable: the same command again does
+only what is missing) and the summary beside it (NAME-summary.csv), and
+prints a table: per controller and condition the success rate overall, of
+discs caught and of capsules avoided, in % with Wilson's 95 % score
+interval, and the median over each study's runs (for a task without
+success, the mean return with its 95 % interval)."""
 
 
 class _Help(argparse.RawDescriptionHelpFormatter):
@@ -98,12 +143,12 @@ def _parser():
         epilog="Exit status: 0 done, 1 failed while running, 2 refused before any work,\n"
                "130 stopped with Ctrl+C (finished batches are kept: the same command resumes).")
     commands = parser.add_subparsers(dest="command", required=True)
-    tasks = " or ".join(TASKS)
 
     e = commands.add_parser(
         "evolve", help="evolve a controller (linear or a CTRNN) with an evolution strategy",
         formatter_class=_Help, description=EVOLVE_DESCRIPTION)
-    e.add_argument("--task", default="explore", help=f"what is rewarded: {tasks}")
+    e.add_argument("--task", default="explore", help=TASK_HELP)
+    e.add_argument("--scene", metavar="FILE", help=SCENE_HELP)
     e.add_argument("--out", required=True, metavar="FOLDER",
                    help="folder for episodes.csv, fitness.csv, best.controller; an existing "
                         "run there resumes (required)")
@@ -120,7 +165,14 @@ def _parser():
     e.add_argument("--learning-rate", type=float, default=0.1, metavar="X",
                    help="how far the centre moves along the estimated gradient per generation")
     e.add_argument("--seed", type=int, default=0, metavar="N",
-                   help="seed of the search's perturbations and the episodes' seeds")
+                   help="seed of the search's perturbations and the training seeds (run i of "
+                        "--runs: this + i)")
+    e.add_argument("--runs", type=int, metavar="K",
+                   help="K independent runs in --out/run-0 ... run-K-1, side by side on the "
+                        "cluster (default: one run in --out itself)")
+    e.add_argument("--selection-episodes", type=int, default=DEFAULT_SELECTION_EPISODES,
+                   metavar="N",
+                   help="held-out selection seeds each generation's best member is judged on")
     shape = e.add_argument_group("controller (part of the run's arguments: a run resumes only "
                                  "with the same)")
     shape.add_argument("--controller", choices=KINDS, default=LINEAR,
@@ -141,7 +193,8 @@ def _parser():
     g = commands.add_parser("grid", help="every controller on every seed and task",
                             formatter_class=_Help,
                             description="Runs every controller on every seed for every task "
-                                        "and writes\neach episode's return to --results.")
+                                        "and lesion and\nwrites each episode's return and "
+                                        "outcome to --results.")
     g.add_argument("--results", required=True, metavar="FILE",
                    help="CSV results table; an existing one resumes (required)")
     source = g.add_mutually_exclusive_group(required=True)
@@ -156,14 +209,43 @@ def _parser():
     g.add_argument("--seeds", type=_seeds, default=list(range(10)), metavar="SEEDS",
                    help="episode seeds: FIRST:END or a comma list (default: 0:10)")
     g.add_argument("--task", action="append",
-                   help=f"what is rewarded: {tasks} (repeatable; default: explore)")
+                   help=TASK_HELP.replace("what is done", "what is done (repeatable)") +
+                   " (default: explore)")
+    g.add_argument("--lesion", action="append", metavar="LIST",
+                   help="inputs held at 0, as orbilon's lesion=: names (eyes, touch, left-eye, "
+                        "...) and indices, comma-separated, or none for intact (repeatable: "
+                        "every controller runs with each; default: none)")
+    g.add_argument("--scene", metavar="FILE", help=SCENE_HELP)
     g.add_argument("--steps", type=int, default=1000, metavar="N", help="steps per episode, 0.02 s each")
     _cluster_options(g)
 
+    v = commands.add_parser("evaluate", help="kept controllers on the report set, intact and "
+                            "lesioned", formatter_class=_Help, description=EVALUATE_DESCRIPTION)
+    v.add_argument("study", nargs="*",
+                   help="an evolution's --out folder: a single run or a study of --runs "
+                        "(default: none; this or --controller is required)")
+    v.add_argument("--controller", action="append", metavar="FILE",
+                   help="another controller file to evaluate on the same set (repeatable; "
+                        "default: none)")
+    v.add_argument("--results", metavar="FILE",
+                   help="CSV of every episode, resumable (default: report.csv in the first "
+                        "study's folder; required without one)")
+    v.add_argument("--report-episodes", type=int, default=DEFAULT_REPORT_EPISODES,
+                   metavar="N", help="seeds of the report set")
+    v.add_argument("--task", help="the task (default: the studies'; required without one)")
+    v.add_argument("--steps", type=int, metavar="N",
+                   help="steps per episode (default: the studies', else 1000)")
+    v.add_argument("--scene", metavar="FILE",
+                   help="the scene file the studies ran in (default: none)")
+    _cluster_options(v)
+
     p = commands.add_parser("plot", help="the learning curve of an evolution as a PNG",
                             formatter_class=_Help,
-                            description="Plots an evolution's fitness per generation.")
-    p.add_argument("run", help="an evolution's --out folder or its fitness.csv")
+                            description="Plots an evolution's fitness per generation; for a "
+                                        "study of --runs,\nthe median and quartiles across "
+                                        "runs of the training and\nheld-out selection scores.")
+    p.add_argument("run", help="an evolution's --out folder (one run or a study of --runs) or "
+                               "its fitness.csv")
     p.add_argument("-o", "--output", metavar="PNG",
                    help="the picture (default: learning-curve.png beside fitness.csv)")
     p.add_argument("--title",
@@ -180,17 +262,48 @@ def random_controllers(count, seed):
     return np.hstack([weights, rng.uniform(0.0, 1.0, size=(count, OUTPUTS))])
 
 
+def check_lesions(lesions):
+    """The --lesion lists, each "none" or what orbilon's lesion= takes."""
+    import numpy as np
+    import orbilon
+    from .controllers import INPUTS, OUTPUTS
+    from .results import INTACT
+    for i, lesion in enumerate(lesions):
+        if lesion in lesions[:i]:
+            raise ValueError(f"--lesion {lesion} is given twice")
+        if lesion == INTACT:
+            continue
+        if not lesion.strip():
+            raise ValueError("--lesion needs input names or indices, or none for intact")
+        try:
+            orbilon.LinearController(np.zeros((OUTPUTS, INPUTS)), np.zeros(OUTPUTS), lesion=lesion)
+        except ValueError as e:
+            raise ValueError(f"--lesion {lesion}: {e}") from None
+    return lesions
+
+
+def _scene(path, tasks):
+    """The scene file's text, checked against every task; None without one."""
+    from .tasks import read_scene
+    if path is None:
+        return None
+    return [read_scene(path, task) for task in tasks][0]
+
+
 def _open_grid(args):
     import numpy as np
     import orbilon
     from .controllers import digest_of, load_controller
-    from .episodes import check_task
-    from .results import ResultsTable
+    from .evolution import scene_digest
+    from .results import INTACT, ResultsTable
+    from .tasks import check_task
     tasks = args.task or ["explore"]
     for task in tasks:
         check_task(task)
     if args.steps < 1:
         raise ValueError(f"steps must be at least 1, got {args.steps}")
+    lesions = check_lesions(args.lesion or [INTACT])
+    scene = _scene(args.scene, tasks)
     if args.random is not None:
         if args.random < 1:
             raise ValueError(f"--random needs at least 1 controller, got {args.random}")
@@ -203,7 +316,12 @@ def _open_grid(args):
                  "controllers": [len(controllers), identity],
                  "seeds": [len(args.seeds), digest(np.array(args.seeds, dtype=np.int64))],
                  "orbilon": orbilon.__version__}
-    return ResultsTable(args.results, arguments), controllers, tasks
+    # Absent when intact and in the program's scene: grids from before resume.
+    if lesions != [INTACT]:
+        arguments["lesions"] = lesions
+    if scene is not None:
+        arguments["scene"] = scene_digest(scene)
+    return ResultsTable(args.results, arguments), controllers, tasks, lesions, scene
 
 
 def digest(array):
@@ -222,35 +340,67 @@ def _prepare(args):
         check_dashboard_address(args.dashboard)
     if args.batch_size is not None and args.batch_size < 1:
         raise ValueError(f"--batch-size must be at least 1, got {args.batch_size}")
-    if args.command == "evolve":
-        from .controllers import Architecture
-        from .evolution import Evolution
-        if args.generations < 1:
-            raise ValueError(f"generations must be at least 1, got {args.generations}")
-        architecture = Architecture.of(args.controller, args.neurons, args.inputs,
-                                       args.symmetric)
-        evolution = Evolution(args.out, task=args.task, population=args.population,
-                              episodes=args.episodes, steps=args.steps, sigma=args.sigma,
-                              learning_rate=args.learning_rate, seed=args.seed,
-                              architecture=architecture)
+    return {"evolve": _prepare_evolve, "grid": _prepare_grid,
+            "evaluate": _prepare_evaluate}[args.command](args)
 
-        def run(cluster):
-            summary = evolution.run(cluster, args.generations, args.batch_size,
-                                    not args.no_progress)
-            last = summary.iloc[-1]
-            return {"generations": len(summary), "mean": last["mean"],
-                    "best_so_far": last["best_so_far"],
-                    "best_controller": os.path.join(args.out, "best.controller")}
-        return run
 
+def _prepare_evolve(args):
+    from .controllers import Architecture
+    from .evolution import BEST_FILE, Study
+    if args.generations < 1:
+        raise ValueError(f"generations must be at least 1, got {args.generations}")
+    architecture = Architecture.of(args.controller, args.neurons, args.inputs, args.symmetric)
+    study = Study(args.out, runs=args.runs, seed=args.seed, task=args.task,
+                  population=args.population, episodes=args.episodes, steps=args.steps,
+                  sigma=args.sigma, learning_rate=args.learning_rate,
+                  architecture=architecture, scene=args.scene,
+                  selection_episodes=args.selection_episodes)
+    study.check(args.generations)
+
+    def run(cluster):
+        import numpy as np
+        summaries = study.run(cluster, args.generations, args.batch_size, not args.no_progress)
+        last = [s.iloc[-1] for s in summaries]
+        kept = [e.out_dir for e in study.evolutions]
+        said = {"generations": len(summaries[0]), "mean": last[0]["mean"],
+                "best_so_far": last[0]["best_so_far"],
+                "kept_generation": int(last[0]["kept_generation"]),
+                "kept_selection": last[0]["kept_selection"],
+                "best_controller": os.path.join(kept[0], BEST_FILE)}
+        if args.runs is None:
+            return said
+        return {"runs": len(summaries), "generations": len(summaries[0]),
+                "median_mean": float(np.median([r["mean"] for r in last])),
+                "median_kept_selection": float(np.median([r["kept_selection"] for r in last])),
+                "best_controllers": [os.path.join(k, BEST_FILE) for k in kept]}
+    return run
+
+
+def _prepare_grid(args):
     from .episodes import grid
-    table, controllers, tasks = _open_grid(args)
+    table, controllers, tasks, lesions, scene = _open_grid(args)
 
     def run(cluster):
         done = grid(cluster, table, controllers, args.seeds, tasks, args.steps,
-                    args.batch_size, not args.no_progress)
+                    args.batch_size, not args.no_progress, lesions=lesions, scene=scene)
         return {"episodes": len(done), "mean": float(done["fitness"].mean()),
                 "results": args.results}
+    return run
+
+
+def _prepare_evaluate(args):
+    from .evaluation import Evaluation, table_text
+    if not args.study and args.results is None:
+        raise ValueError("--results FILE is needed when no study is given")
+    evaluation = Evaluation(args.study, args.controller or [], task=args.task,
+                            steps=args.steps, scene=args.scene, results=args.results,
+                            report_episodes=args.report_episodes)
+
+    def run(cluster):
+        summary = evaluation.run(cluster, args.batch_size, not args.no_progress)
+        print(table_text(summary))
+        return {"episodes": len(evaluation.table.done_episodes()),
+                "results": evaluation.results, "summary": evaluation.summary_path}
     return run
 
 
@@ -283,6 +433,7 @@ def main(argv=None):
     args = _parser().parse_args(argv)
     from .cluster import ClusterError
     from .results import ResultsError
+    from .tasks import TaskError
     try:
         if args.command == "plot":
             from .plot import plot_learning_curve
@@ -305,6 +456,9 @@ def main(argv=None):
         print(json.dumps(run(cluster)))
     except ClusterError as e:  # unreachable, no workers, foreign workers
         status, message = REFUSED, str(e)
+    except TaskError as e:  # the user's task, not the run, is at fault
+        status, message = REFUSED, (f"{e}; finished episodes are saved, the same command "
+                                    "resumes")
     except KeyboardInterrupt:
         if _ctrl_c is not None:
             _ctrl_c.taken = True

@@ -1,7 +1,9 @@
 """The experiments' settings that the command line shows in its help, in a
 module that imports nothing: `--help` loads neither Dask nor the simulator."""
 
-TASKS = ("explore", "forward")
+# Built-in tasks; a Python task class is named as module:Class.
+TASKS = ("explore", "forward", "discriminate")
+DISCRIMINATE = "discriminate"
 LINEAR, CTRNN = "linear", "ctrnn"
 KINDS = (LINEAR, CTRNN)
 DEFAULT_NEURONS = 10
@@ -22,3 +24,22 @@ START_GAIN = 1.0
 # workers from 0.27 s at 32 to 0.17 s at 128. batch_size_for() makes tasks
 # smaller when a run would give a worker fewer than four.
 DEFAULT_BATCH = 128
+
+# Three disjoint sets of episode seeds, ranges of the seed space:
+#   training   [0, 2**31 - 1): each generation's seeds, drawn from the run's
+#              generator (EvolutionStrategy.episode_seeds); evolution judges
+#              members on these alone;
+#   selection  from 2**31 up: one fixed set on which each generation's best
+#              member is judged again; a run keeps the controller best there;
+#   report     from 2**32 up: never used by a run; the evaluation measures
+#              the kept controllers there.
+# For "discriminate" a held-out set of N seeds holds the first ceil(N / 2)
+# seeds from its start that give a disc and the first floor(N / 2) that give
+# a capsule; for other tasks it is N consecutive seeds from its start.
+TRAINING_END = 2**31 - 1
+SELECTION_START = 2**31
+REPORT_START = 2**32
+DEFAULT_SELECTION_EPISODES = 200
+DEFAULT_REPORT_EPISODES = 1000  # 500 discs and 500 capsules
+# What the evaluation runs every controller with.
+CONDITIONS = (("intact", "none"), ("eyes lesioned", "eyes"), ("touch lesioned", "touch"))

@@ -1,4 +1,4 @@
-"""The learning curve of an evolution as a PNG."""
+"""The learning curve of an evolution, or of a study of several runs, as a PNG."""
 
 import json
 import os
@@ -7,12 +7,16 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file-only backend)
+from matplotlib.ticker import MaxNLocator  # noqa: E402
+import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 from .evolution import EPISODES_FILE, FITNESS_FILE  # noqa: E402
 from .results import MARK  # noqa: E402
 
-UNITS = {"explore": "grid cells entered", "forward": "distance forward"}
+UNITS = {"explore": "grid cells entered", "forward": "distance forward",
+         "discriminate": "discrimination reward"}
+REQUIRED = {"generation", "mean", "std", "max", "centre", "best_so_far"}
 
 
 def _arguments(folder):
@@ -32,14 +36,41 @@ def _controller(run):
     return f"a {shape.get('neurons')}-neuron CTRNN"
 
 
-def plot_learning_curve(fitness_csv, png, title=None):
-    """Population mean with its spread, best member and centre per generation."""
-    if os.path.isdir(fitness_csv):
-        fitness_csv = os.path.join(fitness_csv, FITNESS_FILE)
+def _read(fitness_csv):
     table = pd.read_csv(fitness_csv)
-    missing = {"generation", "mean", "std", "max", "centre", "best_so_far"} - set(table.columns)
+    missing = REQUIRED - set(table.columns)
     if missing or table.empty:
         raise ValueError(f"{fitness_csv} is not a fitness table of orbilon.experiments")
+    return table
+
+
+def _run_folders(folder):
+    """The run-i folders of a study that have a fitness table, in order."""
+    from .evaluation import study_runs
+    runs = study_runs(folder)
+    if runs == [folder]:
+        return []
+    return [r for r in runs if os.path.exists(os.path.join(r, FITNESS_FILE))]
+
+
+def _title(run, runs=None):
+    if not run:
+        return None
+    what = f" ({runs} runs)" if runs else ""
+    return (f"Evolving {_controller(run)} for \"{run['task']}\"{what}: population "
+            f"{run['population']}, {run['episodes']} episodes of {run['steps']} steps each")
+
+
+def plot_learning_curve(fitness_csv, png, title=None):
+    """A single run: population mean with its spread, best member, centre,
+    best so far and the generation's best on the selection set. A study's
+    folder (run-0, run-1, ...): see plot_study."""
+    if os.path.isdir(fitness_csv):
+        runs = _run_folders(fitness_csv)
+        if runs:
+            return plot_study(runs, png, title)
+        fitness_csv = os.path.join(fitness_csv, FITNESS_FILE)
+    table = _read(fitness_csv)
     figure, axes = plt.subplots(figsize=(8, 5), dpi=100)
     g = table["generation"]
     axes.fill_between(g, table["mean"] - table["std"], table["mean"] + table["std"],
@@ -48,16 +79,66 @@ def plot_learning_curve(fitness_csv, png, title=None):
     axes.plot(g, table["max"], ":", label="best member")
     axes.plot(g, table["centre"], "--", label="centre")
     axes.plot(g, table["best_so_far"], label="best so far")
+    if "selection" in table:
+        axes.plot(g, table["selection"], label="best member on the selection set")
     axes.set_xlabel("generation")
     run = _arguments(os.path.dirname(os.path.abspath(fitness_csv)))
     unit = UNITS.get(run.get("task"), "return")
     axes.set_ylabel(f"fitness: {unit}, mean over a member's episodes")
-    if title is None and run:
-        title = (f"Evolving {_controller(run)} for \"{run['task']}\": population "
-                 f"{run['population']}, {run['episodes']} episodes of {run['steps']} steps each")
-    axes.set_title(title or "Learning curve")
+    axes.set_title(title or _title(run) or "Learning curve", fontsize=10)
     axes.grid(alpha=0.3)
     axes.legend(loc="lower right")
+    figure.tight_layout()
+    figure.savefig(png)
+    plt.close(figure)
+    return png
+
+
+def _band(axes, generations, values, label, style="-"):
+    """The median across runs (a line) and its quartiles (a band)."""
+    low, median, high = np.nanpercentile(values, [25, 50, 75], axis=0)
+    line, = axes.plot(generations, median, style, label=label)
+    axes.fill_between(generations, low, high, alpha=0.2, color=line.get_color())
+
+
+def plot_study(run_folders, png, title=None):
+    """Across runs, per generation, the median and quartiles of the
+    population's mean training fitness, of the best member's training
+    fitness and of its score on the held-out selection set; below, when the
+    task reports success, the best member's success rate on that set."""
+    tables = [_read(os.path.join(r, FITNESS_FILE)) for r in run_folders]
+    length = min(len(t) for t in tables)  # a run that is behind cuts the others
+    generations = tables[0]["generation"].to_numpy()[:length]
+
+    def column(name):
+        return np.array([t[name].to_numpy(dtype=np.float64)[:length] for t in tables])
+
+    success = "selection_success" in tables[0] and not np.isnan(column("selection_success")).all()
+    figure, panels = plt.subplots(2 if success else 1, 1, figsize=(8, 7 if success else 5),
+                                  dpi=100, sharex=True, squeeze=False)
+    axes = panels[0][0]
+    _band(axes, generations, column("mean"), "population mean (training)")
+    _band(axes, generations, column("max"), "best member (training)", ":")
+    if "selection" in tables[0]:
+        _band(axes, generations, column("selection"), "best member (held-out selection)", "--")
+    run = _arguments(run_folders[0])
+    axes.set_ylabel(f"fitness: {UNITS.get(run.get('task'), 'return')}")
+    axes.set_title(title or _title(run, len(run_folders)) or "Learning curves", fontsize=10)
+    axes.xaxis.set_major_locator(MaxNLocator(integer=True))
+    axes.text(0.01, 0.98, "lines: median across runs; bands: quartiles", transform=axes.transAxes,
+              va="top", fontsize=8)
+    axes.grid(alpha=0.3)
+    axes.legend(loc="lower right", fontsize=8)
+    if success:
+        lower = panels[1][0]
+        _band(lower, generations, 100 * column("selection_success"),
+              "best member's success (held-out selection)", "--")
+        _band(lower, generations, 100 * column("success"), "population's success (training)")
+        lower.set_ylabel("success, %")
+        lower.set_ylim(0, 100)
+        lower.grid(alpha=0.3)
+        lower.legend(loc="lower right", fontsize=8)
+    panels[-1][0].set_xlabel("generation")
     figure.tight_layout()
     figure.savefig(png)
     plt.close(figure)

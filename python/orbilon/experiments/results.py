@@ -6,25 +6,41 @@ stop loses at most the batch in flight and at worst leaves a last line cut
 short; opening the table again drops that line and carries on. Nothing is
 written before the first batch: a run refused at its cluster leaves the
 folder as it was.
+
+Each row is one episode: its number, generation, task, lesion ("none" when
+intact), controller, seed, return ("fitness"), and what the task reported at
+its end: success (1 or 0) and object ("disc" or "capsule"), both empty for a
+task that reports nothing. Tables written before lesions and outcomes were
+recorded have the first six of these columns but the lesion; they resume as
+they are.
 """
 
+import csv
 import io
 import json
+import math
 import os
 
+import numpy as np
 import pandas as pd
 
 MARK = "# orbilon.experiments "
-COLUMNS = ["episode", "generation", "task", "controller", "seed", "fitness"]
-DTYPES = {"episode": "int64", "generation": "int64", "task": "object", "controller": "int64",
-          "seed": "int64", "fitness": "float64"}
+COLUMNS = ["episode", "generation", "task", "lesion", "controller", "seed", "fitness", "success",
+           "object"]
+LEGACY_COLUMNS = ["episode", "generation", "task", "controller", "seed", "fitness"]
+# What a row says before its episode has run; the rest are its outcome.
+KEY_COLUMNS = COLUMNS[:COLUMNS.index("fitness")]
+INTACT = "none"
+DTYPES = {"episode": "int64", "generation": "int64", "task": "object", "lesion": "object",
+          "controller": "int64", "seed": "int64", "fitness": "float64", "success": "Int64",
+          "object": "object"}
 
 
 class ResultsError(Exception):
     """A results file that cannot be used for this run (bad or foreign)."""
 
 
-def _describe_difference(mine, theirs):
+def describe_difference(mine, theirs):
     keys = sorted(set(mine) | set(theirs))
     changed = [k for k in keys if mine.get(k) != theirs.get(k)]
     return ", ".join(changed) or "format"
@@ -41,6 +57,17 @@ def _check_creatable(path):
         raise ResultsError(f"cannot create results file {path}: {folder} is not writable")
 
 
+def _empty(columns):
+    return pd.DataFrame({c: pd.Series(dtype=DTYPES[c]) for c in columns})
+
+
+def outcome_of(info):
+    """(success, object) of an episode's last info: success True/False/None,
+    object a string ("" when the task names none)."""
+    success = info.get("success")
+    return (None if success is None else bool(success)), str(info.get("object") or "")
+
+
 class ResultsTable:
     """Episodes already done for one set of arguments, and the file they go to."""
 
@@ -51,15 +78,23 @@ class ResultsTable:
         # What the first write must do first: create the file, or cut off a
         # line a stop left short (its length in bytes).
         self._created, self._complete = True, None
+        self.columns = COLUMNS
         if os.path.exists(self.path):
             self._parts = [self._read_existing()]
         else:
             _check_creatable(self.path)
-            self._parts = [pd.DataFrame({c: pd.Series(dtype=t) for c, t in DTYPES.items()})]
+            self._parts = [_empty(COLUMNS)]
             self._created = False
         self._episodes = set(self._parts[0]["episode"].tolist())
         # Rows written since `done` was last read; plain tuples, cheap to add.
         self._records = []
+        self._index = None  # `done` by episode, built when first looked up
+
+    @property
+    def legacy(self):
+        """Whether the file has the six columns of tables from before lesions
+        and outcomes were recorded."""
+        return self.columns is LEGACY_COLUMNS
 
     def _create(self):
         directory = os.path.dirname(self.path)
@@ -83,8 +118,10 @@ class ResultsTable:
         # A stop in the middle of a write leaves a line without its newline.
         complete = text[: text.rfind("\n") + 1]
         lines = complete.split("\n")
-        if not lines[0].startswith(MARK) or len(lines) < 3 or lines[1] != ",".join(COLUMNS):
+        known = {",".join(COLUMNS): COLUMNS, ",".join(LEGACY_COLUMNS): LEGACY_COLUMNS}
+        if not lines[0].startswith(MARK) or len(lines) < 3 or lines[1] not in known:
             raise ResultsError(f"{self.path} is not a results table of orbilon.experiments")
+        self.columns = known[lines[1]]
         try:
             theirs = json.loads(lines[0][len(MARK):])
         except ValueError:
@@ -92,11 +129,12 @@ class ResultsTable:
         if lines[0] != self._header:
             raise ResultsError(
                 f"{self.path} was written by a run with other arguments "
-                f"(differs in: {_describe_difference(self.arguments, theirs)}); "
+                f"(differs in: {describe_difference(self.arguments, theirs)}); "
                 "give another results file or remove this one")
         try:
             done = pd.read_csv(io.StringIO("\n".join(lines[1:])), float_precision="round_trip",
-                               dtype=DTYPES)
+                               dtype={c: DTYPES[c] for c in self.columns},
+                               keep_default_na=False, na_values={"success": [""]})
         except (ValueError, pd.errors.ParserError) as e:
             raise ResultsError(f"{self.path} has a damaged line: {e}") from None
         if len(complete) != len(raw):
@@ -105,11 +143,13 @@ class ResultsTable:
 
     @property
     def done(self):
-        """Every episode in the table so far (episode numbers unique)."""
+        """Every episode in the table so far (episode numbers unique), with
+        the table's own columns."""
         if self._records:
-            written = pd.DataFrame.from_records(self._records, columns=COLUMNS).astype(DTYPES)
-            self._parts.append(written)
+            written = pd.DataFrame.from_records(self._records, columns=self.columns)
+            self._parts.append(written.astype({c: DTYPES[c] for c in self.columns}))
             self._records = []
+            self._index = None
         if len(self._parts) > 1:
             self._parts = [pd.concat(self._parts, ignore_index=True)]
         return self._parts[0]
@@ -117,18 +157,40 @@ class ResultsTable:
     def done_episodes(self):
         return self._episodes
 
+    def outcomes(self, episodes):
+        """fitness (float), success (float: 1, 0 or NaN) and object (str)
+        arrays of the given episode numbers, which must be done."""
+        if self._index is None or self._records:
+            done = self.done
+            self._index = done.set_index("episode")
+        found = self._index.reindex(np.asarray(episodes, dtype=np.int64))
+        if found["fitness"].isna().any():
+            raise KeyError(f"episodes not in {self.path}")
+        if self.legacy:
+            return (found["fitness"].to_numpy(), np.full(len(found), np.nan),
+                    np.full(len(found), "", dtype=object))
+        return (found["fitness"].to_numpy(), found["success"].astype("float64").to_numpy(),
+                found["object"].to_numpy(dtype=object))
+
     def append(self, rows):
-        """Writes one finished batch (a DataFrame with the table's columns)."""
+        """Writes one finished batch (a DataFrame with the columns of COLUMNS;
+        lesion, success and object may be left out)."""
+        rows = rows.copy()
+        for column, default in (("lesion", INTACT), ("success", None), ("object", "")):
+            if column not in rows:
+                rows[column] = default
         self.append_records(rows[COLUMNS].itertuples(index=False, name=None))
 
     def append_records(self, records):
-        """Writes one finished batch of (episode, generation, task, controller,
-        seed, fitness) tuples in one synced write."""
-        records = [(int(e), int(g), str(t), int(c), int(s), float(f))
-                   for e, g, t, c, s, f in records]
-        # repr of a float reads back to the same bits, so a resumed run
+        """Writes one finished batch of (episode, generation, task, lesion,
+        controller, seed, fitness, success, object) tuples in one synced
+        write; success is True, False or None, object a string."""
+        records = [self._record(*r) for r in records]
+        out = io.StringIO()
+        # csv quotes a lesion list's commas. A float is written as repr
+        # writes it, which reads back to the same bits: a resumed run
         # continues from exactly the numbers it stopped with.
-        text = "".join(f"{e},{g},{t},{c},{s},{f!r}\n" for e, g, t, c, s, f in records)
+        csv.writer(out, lineterminator="\n").writerows(records)
         if not self._created:
             self._create()
             self._created = True
@@ -137,8 +199,23 @@ class ResultsTable:
                 f.truncate(self._complete)
             self._complete = None
         with open(self.path, "a", encoding="utf-8") as f:
-            f.write(text)
+            f.write(out.getvalue())
             f.flush()
             os.fsync(f.fileno())
         self._records.extend(records)
         self._episodes.update(r[0] for r in records)
+
+    def _record(self, episode, generation, task, lesion, controller, seed, fitness, success,
+                obj):
+        key = (int(episode), int(generation), str(task))
+        fitness = float(fitness)
+        if self.legacy:
+            if lesion != INTACT or success is not None or obj:
+                raise ResultsError(f"{self.path} has no columns for lesions and outcomes: "
+                                   "give another results file")
+            return key + (int(controller), int(seed), fitness)
+        if success is not None and not (isinstance(success, float) and math.isnan(success)):
+            success = int(bool(success))
+        else:
+            success = None  # written as an empty field
+        return key + (str(lesion), int(controller), int(seed), fitness, success, str(obj))

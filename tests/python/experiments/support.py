@@ -3,6 +3,7 @@ Dask processes started by hand."""
 
 import ipaddress
 import json
+import math
 import os
 import signal
 import subprocess
@@ -18,18 +19,75 @@ from orbilon.experiments import controller_from_vector
 
 WAIT_S = 120  # generous: the machine is shared
 ROOT = Path(__file__).resolve().parents[3]
+# Where this module's top package is found: what workers and commands of the
+# tests need on their path to import the task classes below.
+IMPORT_ROOT = Path(__file__).resolve().parents[__name__.count(".")]
+RAISE_FLAG = "ORBILON_TEST_TASK_RAISES"
 
 
-def serial_returns(controllers, rows, steps):
+class ForwardTask:
+    """The built-in "forward" task written as a Python task class: each step
+    rewards the midpoint's advance along the heading it had before."""
+
+    def reset(self, env):
+        self._remember(env.state())
+
+    def _remember(self, state):
+        self.x, self.y = state["agent_position"][0]
+        angle = state["agent_angle"][0]
+        self.heading = (-math.sin(angle), math.cos(angle))
+
+    def reward(self, env, observation, action):
+        state = env.state()
+        x, y = state["agent_position"][0]
+        advance = (x - self.x) * self.heading[0] + (y - self.y) * self.heading[1]
+        self._remember(state)
+        return advance
+
+
+class RaisingTask(ForwardTask):
+    """ForwardTask, except that where RAISE_FLAG is set in the environment,
+    episodes starting with the agent's midpoint left of RAISE_LEFT_OF raise
+    at their tenth step."""
+
+    RAISE_LEFT_OF = 1.5
+
+    def reset(self, env):
+        super().reset(env)
+        self.raises = RAISE_FLAG in os.environ and self.x < self.RAISE_LEFT_OF
+
+    def reward(self, env, observation, action):
+        if self.raises and env.elapsed_steps == 10:
+            raise RuntimeError(f"no reward left of x = {self.RAISE_LEFT_OF}")
+        return super().reward(env, observation, action)
+
+
+def task_name(cls):
+    return f"{cls.__module__}:{cls.__qualname__}"
+
+
+def with_tasks_importable(env=None):
+    """The environment for a command whose workers import the task classes."""
+    env = dict(os.environ if env is None else env)
+    env["PYTHONPATH"] = os.pathsep.join(p for p in (str(IMPORT_ROOT), env.get("PYTHONPATH")) if p)
+    return env
+
+
+def serial_returns(controllers, rows, steps, lesions=None, infos=None, scene=None):
     """The same episodes one after another in this process, each in a fresh
-    Env; `controllers`: linear parameter vectors or controllers."""
+    Env; `controllers`: linear parameter vectors or controllers; `lesions`:
+    each row's lesion ("none": intact); `infos`: a list that gets each
+    episode's last info."""
     out = []
-    for task, controller, seed in rows:
-        env = orbilon.Env(task=task, max_episode_steps=steps)
+    for i, (task, controller, seed) in enumerate(rows):
+        env = orbilon.Env(task=task, max_episode_steps=steps, scene=scene)
         c = controllers[controller]
         if not isinstance(c, orbilon.Controller):
             c = controller_from_vector(c)
-        out.append(env.rollout(c, seed=int(seed)))
+        lesion = None if lesions is None or lesions[i] == "none" else lesions[i]
+        out.append(env.rollout(c, seed=int(seed), lesion=lesion))
+        if infos is not None:
+            infos.append(env.last_info)
     return np.array(out)
 
 

@@ -109,7 +109,7 @@ class KillAWorkerAtFirstResult:
 
 def test_a_worker_killed_during_a_run_costs_no_result(cluster, tmp_path):
     # Long episodes, so that work is left when the first batch is in.
-    steps = 20 * STEPS
+    steps = 80 * STEPS
     vectors = random_controllers(2, seed=3)
     episodes = pd.DataFrame({"episode": np.arange(48), "generation": 0, "task": "explore",
                              "controller": np.arange(48) % 2, "seed": np.arange(48) // 2})
@@ -124,3 +124,72 @@ def test_a_worker_killed_during_a_run_costs_no_result(cluster, tmp_path):
     # The nanny replaced the dead worker: two workers again, the dead one gone.
     cluster.client.wait_for_workers(2, timeout=120)
     assert progress.killed not in cluster.client.scheduler_info()["workers"]
+
+
+def _read(path):
+    return pd.read_csv(path, skiprows=1, float_precision="round_trip", keep_default_na=False,
+                       na_values={"success": [""]}).sort_values("episode")
+
+
+def test_grid_runs_every_controller_with_every_lesion_and_records_the_outcomes(cluster, tmp_path,
+                                                                               capsys):
+    linear = tmp_path / "linear.controller"
+    controller_from_vector(random_controllers(1, seed=9)[0]).save(str(linear))
+    files = [ROOT / "controllers" / "ctrnn-10.txt", linear]
+    lesions = ["none", "eyes", "touch,30"]
+    results = tmp_path / "lesions.csv"
+    argv = ["grid", "--results", results, "--task", "discriminate", "--task", "forward",
+            "--seeds", "0:4", "--steps", 500, "--batch-size", 5, "--scheduler", cluster.address,
+            "--no-progress"]
+    for f in files:
+        argv += ["--controller", f]
+    for lesion in lesions:
+        argv += ["--lesion", lesion]
+    assert main(list(map(str, argv))) == 0, capsys.readouterr().err
+
+    table = _read(results)
+    assert len(table) == 2 * len(lesions) * len(files) * 4
+    assert list(dict.fromkeys(table["lesion"])) == lesions
+    loaded = [orbilon.load_controller(str(f)) for f in files]
+    infos = []
+    rows = list(table[["task", "controller", "seed"]].itertuples(index=False))
+    expected = serial_returns(loaded, rows, 500, lesions=list(table["lesion"]), infos=infos)
+    np.testing.assert_array_equal(table["fitness"], expected)
+    for (task, lesion), part in table.groupby(["task", "lesion"]):
+        if lesion != "none":  # each lesion reaches the controllers
+            intact = table[(table["task"] == task) & (table["lesion"] == "none")]
+            assert not np.array_equal(part["fitness"].to_numpy(), intact["fitness"].to_numpy())
+    for row, info in zip(table.itertuples(), infos):
+        if row.task == "discriminate":
+            assert (bool(row.success), row.object) == (info["success"], info["object"])
+        else:
+            assert pd.isna(row.success) and row.object == "" and info == {}
+
+
+def _as_six_columns(path, keep):
+    """The table as tables were written before lesions and outcomes, with
+    only its first `keep` episodes."""
+    lines = path.read_text().splitlines()
+    table = pd.read_csv(path, skiprows=1, float_precision="round_trip", keep_default_na=False)
+    table = table.sort_values("episode").iloc[:keep]
+    old = ["episode", "generation", "task", "controller", "seed", "fitness"]
+    path.write_text("\n".join([lines[0], ",".join(old)] +
+                              [f"{e},{g},{t},{c},{s},{f!r}" for e, g, t, c, s, f in
+                               table[old].itertuples(index=False)]) + "\n")
+
+
+def test_a_grid_table_of_six_columns_resumes(cluster, tmp_path, capsys):
+    results = tmp_path / "old.csv"
+    argv = ["grid", "--results", results, "--random", 2, "--task", "explore", "--task",
+            "forward", "--seeds", "0:3", "--steps", STEPS, "--batch-size", 2,
+            "--scheduler", cluster.address, "--no-progress"]
+    argv = list(map(str, argv))
+    assert main(argv) == 0, capsys.readouterr().err
+    complete = _read(results)
+    _as_six_columns(results, keep=5)
+
+    assert main(argv) == 0, capsys.readouterr().err
+    assert results.read_text().splitlines()[1] == "episode,generation,task,controller,seed,fitness"
+    resumed = _read(results)
+    assert len(resumed) == len(complete) == 12
+    np.testing.assert_array_equal(resumed["fitness"], complete["fitness"])

@@ -128,8 +128,8 @@ def test_every_option_has_a_description_and_says_its_default():
 HEAVY = ("dask", "distributed", "pandas", "matplotlib", "tqdm", "orbilon._orbilon")
 
 
-@pytest.mark.parametrize("command", [[], ["evolve"], ["grid"], ["plot"]],
-                         ids=["top", "evolve", "grid", "plot"])
+@pytest.mark.parametrize("command", [[], ["evolve"], ["grid"], ["evaluate"], ["plot"]],
+                         ids=["top", "evolve", "grid", "evaluate", "plot"])
 def test_help_imports_nothing_heavy(command):
     done = subprocess.run([sys.executable, "-X", "importtime", "-m", "orbilon.experiments",
                            *command, "--help"], capture_output=True, text=True, timeout=WAIT_S)

@@ -73,6 +73,35 @@ def test_evolution_is_reproducible_and_raises_the_mean_fitness(cluster, uninterr
     assert open(png, "rb").read(8) == b"\x89PNG\r\n\x1a\n"
 
 
+def test_an_evolution_table_of_six_columns_resumes(cluster, uninterrupted, tmp_path):
+    # As runs wrote them before lesions, outcomes and the selection set: the
+    # training episodes of all but the last generation, nothing else.
+    reference, _ = uninterrupted
+    out = tmp_path / "old"
+    out.mkdir()
+    lines = (reference / "episodes.csv").read_text().splitlines()
+    table = pd.read_csv(reference / "episodes.csv", skiprows=1, float_precision="round_trip")
+    kept = table[table["generation"] < GENERATIONS - 1]
+    old = ["episode", "generation", "task", "controller", "seed", "fitness"]
+    (out / "episodes.csv").write_text("\n".join(
+        [lines[0], ",".join(old)] + [f"{e},{g},{t},{c},{s},{f!r}" for e, g, t, c, s, f in
+                                    kept[old].itertuples(index=False)]) + "\n")
+
+    evolve(cluster, str(out), generations=GENERATIONS, batch_size=5, progress=False, **ARGS)
+    for name in ("fitness.csv", "best.controller"):
+        assert filecmp.cmp(reference / name, out / name, shallow=False), name
+
+    def read(path):
+        found = pd.read_csv(path, skiprows=1, float_precision="round_trip")
+        return found.sort_values("episode").reset_index(drop=True)
+    pd.testing.assert_frame_equal(read(out / "selection.csv"), read(reference / "selection.csv"),
+                                  check_exact=True)
+    resumed = read(out / "episodes.csv")
+    assert list(resumed.columns) == old
+    pd.testing.assert_frame_equal(resumed, read(reference / "episodes.csv")[old],
+                                  check_exact=True)
+
+
 def _cli_evolve(out, env=None):
     args = ["--out", out, "--generations", GENERATIONS, "--workers", 2, "--batch-size", 4,
             "--no-progress"]
@@ -149,14 +178,24 @@ def test_a_ctrnn_evolves_resumes_and_saves_a_network_that_scores_its_fitness_aga
     best = orbilon.CtrnnController.load(str(out / "best.controller"))
     assert best.neurons == 3 and best.inputs == tuple(range(orbilon.INPUT_COUNT))
     assert np.all(best.tau >= best.euler_step)
-    # Its fitness is that of the member it was, episode for episode.
+    # It is the generation's best member that scored best on the selection
+    # set, and it scores its training and selection fitness again.
     member_fitness = episodes.groupby(["generation", "controller"])["fitness"].mean()
-    generation, member = member_fitness.idxmax()
     assert member_fitness.max() == table["best_so_far"].iloc[-1]
-    seeds = episodes[(episodes["generation"] == generation) & (episodes["controller"] == member)]
+    generation = int(table["kept_generation"].iloc[-1])
+    kept = table.iloc[generation]
+    member = int(kept["best_member"])
+    assert member_fitness[generation, member] == member_fitness[generation].max()
+    assert kept["selection"] == table["selection"].max() == table["kept_selection"].iloc[-1]
     env = orbilon.Env(task=CTRNN_ARGS["task"], max_episode_steps=CTRNN_ARGS["steps"])
+    seeds = episodes[(episodes["generation"] == generation) & (episodes["controller"] == member)]
     again = [env.rollout(best, seed=int(s)) for s in seeds.sort_values("episode")["seed"]]
-    assert np.mean(again) == member_fitness.max()
+    assert np.mean(again) == member_fitness[generation, member]
+    selection = pd.read_csv(out / "selection.csv", skiprows=1, float_precision="round_trip")
+    chosen = selection[selection["generation"] == generation].sort_values("episode")
+    assert set(chosen["controller"]) == {member}
+    again = [env.rollout(best, seed=int(s)) for s in chosen["seed"]]
+    assert np.mean(again) == kept["selection"]
     assert len(set(episodes["fitness"])) > 1, "every member scored the same"
 
     # Another architecture, or the linear controller, is another run.

@@ -30,6 +30,8 @@ def _prepare(tmp_path, kind):
         (tmp_path / "r.csv").write_text("# orbilon.experiments {\"ki")
     elif kind == "bad network":
         (tmp_path / "bad.controller").write_text("ctrnn-controller\nneurons two\n")
+    elif kind == "bad scene":
+        (tmp_path / "bad.scene").write_text("box 6 4\nagent 1 1 0\ndisc -0.1 2 2\n")
 
 
 GRID = ["grid", "--results", "{r}", "--random", "2", "--seeds", "0:3", "--no-progress"]
@@ -68,6 +70,33 @@ EVOLVE = ["evolve", "--out", "{d}", "--generations", "2", "--no-progress"]
      "needs an even number of neurons"),
     (EVOLVE + ["--controller", "ctrnn", "--inputs", "left-eye", "--symmetric"], None,
      "must read both sides"),
+    (EVOLVE + ["--task", "no_such_module:Task"], None,
+     "cannot use the task no_such_module:Task: ModuleNotFoundError: No module named "
+     "'no_such_module'"),
+    (EVOLVE + ["--task", "datetime:date"], None, "cannot use the task datetime:date: TypeError"),
+    (EVOLVE + ["--task", "orbilon.experiments.results:MARK.x"], None, "AttributeError"),
+    (EVOLVE + ["--task", "collections:OrderedDict"], None,
+     "the task collections:OrderedDict has no method reward"),
+    (EVOLVE + ["--task", "discriminate", "--scene", "{root}/scenes/orbilon.txt"], None,
+     "the task 'discriminate' brings its own scene: it takes no scene file"),
+    (EVOLVE + ["--scene", "{t}/missing.txt"], None, "cannot read scene file {t}/missing.txt"),
+    (EVOLVE + ["--scene", "{t}/bad.scene"], "bad scene", "bad.scene"),
+    (EVOLVE + ["--runs", "0"], None, "--runs must be at least 1"),
+    (EVOLVE + ["--selection-episodes", "0"], None, "selection episodes must be at least 1"),
+    (GRID + ["--lesion", "nose"], None, "--lesion nose: unknown input 'nose'"),
+    (GRID + ["--lesion", "eyes", "--lesion", "eyes"], None, "--lesion eyes is given twice"),
+    (GRID + ["--lesion", ""], None, "--lesion needs input names or indices"),
+    (GRID + ["--task", "discriminate", "--scene", "{root}/scenes/orbilon.txt"], None,
+     "brings its own scene"),
+    (["evaluate", "--controller", "{root}/controllers/forward.txt", "--task", "forward"], None,
+     "--results FILE is needed when no study is given"),
+    (["evaluate", "{d}"], None, "{d} is not a folder"),
+    (["evaluate", "{t}"], None, "{t} holds no evolution run"),
+    (["evaluate", "--controller", "{root}/controllers/forward.txt", "--results", "{r}"], None,
+     "--task is needed when no study is given"),
+    (["evaluate", "--controller", "{root}/controllers/forward.txt", "--results", "{r}",
+      "--task", "forward", "--report-episodes", "0"], None,
+     "--report-episodes must be at least 1"),
 ])
 def test_bad_input_is_refused_before_any_work(argv, prepared, message, tmp_path, capsys):
     _prepare(tmp_path, prepared)

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <orbilon/model/StateBuffer.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/DiscriminateTask.h>
+#include <orbilon/scenario/EpisodeStart.h>
+#include <orbilon/scenario/ExploreTask.h>
+#include <orbilon/scenario/ForwardTask.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/TaskWorld.h>
+#include "support/RecordingController.h"
+
+namespace orbilon {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+std::vector<std::uint64_t> bits(const World& world) {
+    StateBuffer state;
+    world.saveState(state);
+    std::vector<std::uint64_t> out(state.size());
+    std::memcpy(out.data(), state.numbers().data(), out.size() * sizeof(double));
+    return out;
+}
+
+std::unique_ptr<RecordingController> constant(std::vector<float> outputs) {
+    return std::make_unique<RecordingController>(std::move(outputs));
+}
+
+// Right drive ahead, left drive slower: a wide left turn round the box.
+const std::vector<float> turning{1.0f, 0.0f, 0.6f, 0.0f, 0.9f};
+
+}  // namespace
+
+TEST(TaskWorldTest, AnEndedEpisodeStepsNoMore) {
+    // Straight at a disc ahead of the right disc: caught within a few seconds.
+    SceneFile scene(OrbilonWorld::width, OrbilonWorld::height);
+    scene.addAgent(1.0, 2.0, -pi / 2.0);
+    scene.addDisc(0.2, 2.0, 1.7);
+    TaskWorld episode(std::make_unique<DiscriminateTask>(), EpisodeStart(scene),
+                      constant({1.0f, 0.0f, 1.0f, 0.0f, 0.75f}));
+    while (!episode.ended() && episode.steps() < 1000) episode.step();
+    ASSERT_TRUE(episode.ended());
+    const std::uint64_t steps = episode.steps();
+    const std::uint32_t worldSteps = episode.stepCount();
+    const double reward = episode.lastReward();
+    const auto state = bits(episode);
+    EXPECT_EQ(worldSteps, steps);
+    for (int i = 0; i < 5; ++i) episode.step();
+    EXPECT_TRUE(episode.ended());
+    EXPECT_EQ(episode.steps(), steps);
+    EXPECT_EQ(episode.stepCount(), worldSteps);
+    EXPECT_EQ(episode.lastReward(), reward);
+    EXPECT_EQ(bits(episode), state);
+    EXPECT_TRUE(episode.outcome().success);
+}
+
+// The forward reward of each step is the midpoint's advance along the
+// heading it had before the step.
+TEST(TaskWorldTest, ForwardRewardIsTheAdvanceAlongTheHeadingBeforeTheStep) {
+    TaskWorld episode(std::make_unique<ForwardTask>(false), EpisodeStart(OrbilonWorld::scene()),
+                      constant(turning));
+    EXPECT_EQ(episode.steps(), 0u);
+    EXPECT_EQ(episode.lastReward(), 0.0);
+    double total = 0.0;
+    for (std::uint64_t n = 1; n <= 300; ++n) {
+        const Agent& agent = episode.agent();
+        const Vector2 before = agent.position;
+        const Vector2 heading(-agent.sinAngle(), agent.cosAngle());
+        episode.step();
+        const Vector2 advance = agent.position - before;
+        EXPECT_DOUBLE_EQ(episode.lastReward(), advance.dot(heading)) << n;
+        EXPECT_EQ(episode.steps(), n);
+        total += episode.lastReward();
+        EXPECT_FALSE(episode.ended());
+    }
+    EXPECT_GT(total, 1.0);  // it went somewhere
+    EXPECT_FALSE(episode.outcome().judged);
+}
+
+// The explore rewards add up to the number of grid cells the midpoint
+// entered after the one it started in, which it comes back to.
+TEST(TaskWorldTest, ExploreRewardsCountTheNewCellsEntered) {
+    SceneFile scene(OrbilonWorld::width, OrbilonWorld::height);
+    scene.addAgent(3.1, 2.1, 0.0);
+    TaskWorld episode(std::make_unique<ExploreTask>(false), EpisodeStart(scene),
+                      constant(turning));
+    const auto cellOf = [](const Vector2& p) {
+        return std::make_pair(static_cast<int>(std::floor(p.x / 0.25)),
+                              static_cast<int>(std::floor(p.y / 0.25)));
+    };
+    const std::pair<int, int> start = cellOf(episode.agent().position);
+    std::set<std::pair<int, int>> visited{start};
+    double total = 0.0;
+    int returns = 0;
+    for (int n = 0; n < 1500; ++n) {
+        episode.step();
+        returns += cellOf(episode.agent().position) == start ? 1 : 0;
+        const bool isNew = visited.insert(cellOf(episode.agent().position)).second;
+        EXPECT_EQ(episode.lastReward(), isNew ? 1.0 : 0.0) << n;
+        total += episode.lastReward();
+    }
+    EXPECT_EQ(total, static_cast<double>(visited.size() - 1));
+    EXPECT_GT(total, 10.0);
+    EXPECT_GT(returns, 0);
+}
+
+}  // namespace orbilon

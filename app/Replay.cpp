@@ -58,6 +58,8 @@ Replay::~Replay() = default;
 
 const std::string& Replay::path() const { return reader->path(); }
 
+bool Replay::complete() const { return reader->complete(); }
+
 std::uint64_t Replay::rowCount() const { return reader->stepCount(); }
 
 std::uint64_t Replay::shownRow() const { return cursorRow; }

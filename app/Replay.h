@@ -31,6 +31,9 @@ public:
     ~Replay() override;
 
     const std::string& path() const;
+    // False for a file its writer did not close (PATH.partial of a run that
+    // was killed, or still records): it holds the steps up to its last flush.
+    bool complete() const;
     // The recorded steps, 0 to rowCount() - 1, in order.
     std::uint64_t rowCount() const;
     // The recorded step shown now.

@@ -180,8 +180,9 @@ void ZelkanMainFrame::setReplay(Replay* replay) {
     pictureView.resize();
     // Once the window has its size, which the status bar's fields follow.
     const wxString shown = wxString::Format("Replay of %s", wxFileName(replay->path()).GetFullName());
-    const wxString whole = wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
-                                            static_cast<unsigned long long>(replay->rowCount()));
+    wxString whole = wxString::Format("Replay of %s, %llu recorded steps", replay->path(),
+                                      static_cast<unsigned long long>(replay->rowCount()));
+    if (!replay->complete()) whole += " (its writer did not close it: the steps up to its last flush)";
     CallAfter([this, shown, whole] { status.showOutcome(shown, whole); });
 }
 

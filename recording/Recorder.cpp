@@ -91,7 +91,9 @@ struct Recorder::Writer {
         return std::clamp<std::size_t>(processors > 2 ? processors - 2 : 1, 1, mostCompressors);
     }
 
-    void add(const RecordedStep& step) {
+    // Fills the next row with `fill(block)`.
+    template <typename Fill>
+    void add(Fill fill) {
         std::unique_lock<std::mutex> lock(mutex);
         if (!problem.empty()) throw RecordingError(problem);
         if (current == nullptr) {
@@ -100,7 +102,7 @@ struct Recorder::Writer {
             spare.pop_back();
             current->start(nextRow);
         }
-        current->add(step);
+        fill(*current);
         if (current->full()) handOver();
     }
 
@@ -253,9 +255,13 @@ Recorder::~Recorder() {
 void Recorder::record(double reward) {
     if (frames == nullptr) throw RecordingError(target + ": this recorder takes whole steps (append)");
     if (finished) throw RecordingError(target + ": the recording is closed");
-    frames->sample(scratch, reward);
-    if (scratch.step % stride != 0) return;
-    writer->add(scratch);
+    frames->requireSameBodies();
+    if (frames->stepNumber() % stride != 0) return;
+    // Straight into the block: no copy of the step on the way.
+    writer->add([this, reward](StepBlock& block) {
+        frames->sample(block.beginRow(), reward);
+        block.endRow();
+    });
     ++taken;
 }
 
@@ -270,7 +276,7 @@ void Recorder::append(const RecordedStep& step) {
         throw RecordingError(target + ": the step's arrays do not fit the recording's shape");
     if (!layout.contacts && !step.contacts.empty())
         throw RecordingError(target + ": this recording keeps no contacts");
-    writer->add(step);
+    writer->add([&step](StepBlock& block) { block.add(step); });
     ++taken;
 }
 

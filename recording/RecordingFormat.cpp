@@ -78,7 +78,12 @@ std::vector<RecordingFormat::Series> makeSeries() {
 }  // namespace
 
 const std::vector<RecordingFormat::Series>& RecordingFormat::series() {
-    static const std::vector<Series> all = makeSeries();
+    static const std::vector<Series> all = [] {
+        std::vector<Series> made = makeSeries();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i].id != static_cast<Id>(i)) throw std::logic_error("the series are out of their ids' order");
+        return made;
+    }();
     return all;
 }
 

@@ -47,7 +47,8 @@ public:
         std::vector<std::string> dimensionNames() const;
     };
 
-    // Every per-step series, in the order they are written.
+    // Every per-step series, in the order they are written: series()[i].id
+    // is Id(i).
     static const std::vector<Series>& series();
     static std::size_t elementSize(Element element);
 

@@ -78,6 +78,26 @@ std::size_t StepBlock::sameAs(std::size_t i) const {
     return i;
 }
 
+StepRow StepBlock::beginRow() {
+    const auto at = [this](RecordingFormat::Id id) {
+        const std::size_t i = static_cast<std::size_t>(id);
+        return columns[i].data() + count * rowBytes[i];
+    };
+    using I = RecordingFormat::Id;
+    rowContactsStart = contactValues.size();
+    return {reinterpret_cast<std::uint64_t*>(at(I::step)), reinterpret_cast<double*>(at(I::time)),
+            reinterpret_cast<double*>(at(I::poses)), reinterpret_cast<float*>(at(I::inputs)),
+            reinterpret_cast<float*>(at(I::sensed)), reinterpret_cast<float*>(at(I::outputs)),
+            reinterpret_cast<double*>(at(I::pushes)), reinterpret_cast<double*>(at(I::neuronStates)),
+            reinterpret_cast<double*>(at(I::neuronFiring)), reinterpret_cast<double*>(at(I::reward)),
+            &contactValues};
+}
+
+void StepBlock::endRow() {
+    perRowContacts.push_back((contactValues.size() - rowContactsStart) / 5);
+    ++count;
+}
+
 // HDF5's shuffle filter: byte b of every element, then byte b + 1, ...
 bool StepBlock::compress(int level) {
     for (std::size_t i = 0; i < columns.size(); ++i) {

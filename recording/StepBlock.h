@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <orbilon/recording/StepRow.h>
+
 namespace orbilon {
 
 struct RecordedStep;
@@ -27,6 +29,10 @@ public:
     void start(std::uint64_t firstRow);
     // Copies the step in; the block must not be full.
     void add(const RecordedStep& step);
+    // The next row to fill in place, then counted by endRow(); the block
+    // must not be full.
+    StepRow beginRow();
+    void endRow();
 
     std::uint64_t firstRow() const { return first; }
     std::size_t rows() const { return count; }
@@ -69,6 +75,7 @@ private:
     struct Deflater;
     std::unique_ptr<Deflater> deflater;
     std::vector<double> contactValues;
+    std::size_t rowContactsStart = 0;
     std::vector<std::uint64_t> perRowContacts;
 };
 

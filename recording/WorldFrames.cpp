@@ -9,6 +9,7 @@
 #include <orbilon/model/World.h>
 #include <orbilon/recording/RecordedStep.h>
 #include <orbilon/recording/RecordingError.h>
+#include <orbilon/recording/StepRow.h>
 #include <orbilon/scenario/Agent.h>
 
 namespace orbilon {
@@ -64,39 +65,51 @@ WorldFrames::WorldFrames(const World& world_, bool contacts) : world(world_), bo
     layout.contacts = contacts;
 }
 
-void WorldFrames::sample(RecordedStep& step, double reward) const {
+void WorldFrames::requireSameBodies() const {
     if (world.bodies().size() != bodyCount)
         throw RecordingError("the world's bodies changed after the recording started");
+}
+
+std::uint64_t WorldFrames::stepNumber() const { return world.stepCount(); }
+
+void WorldFrames::sample(RecordedStep& step, double reward) const {
     if (step.poses.size() != rows.size() * 3) layout.size(step);
-    step.step = world.stepCount();
-    step.time = world.time();
-    step.reward = reward;
-    double* pose = step.poses.data();
+    step.contacts.clear();
+    sample(StepRow{&step.step, &step.time, step.poses.data(), step.inputs.data(), step.sensed.data(),
+                   step.outputs.data(), step.pushes.data(), step.neuronStates.data(), step.neuronFiring.data(),
+                   &step.reward, &step.contacts},
+           reward);
+}
+
+void WorldFrames::sample(const StepRow& row, double reward) const {
+    *row.step = world.stepCount();
+    *row.time = world.time();
+    *row.reward = reward;
+    double* pose = row.poses;
     for (const Body* b : rows) putPose(*b, pose);
     std::size_t neuron = 0;
     for (std::size_t a = 0; a < agentList.size(); ++a) {
         const Agent& agent = *agentList[a];
-        std::copy_n(agent.inputs().data(), Agent::inputCount, step.inputs.data() + a * Agent::inputCount);
-        std::copy_n(agent.sensed(), Agent::inputCount, step.sensed.data() + a * Agent::inputCount);
-        std::copy_n(agent.outputs(), Agent::outputCount, step.outputs.data() + a * Agent::outputCount);
-        double* push = step.pushes.data() + a * 4;
+        std::copy_n(agent.inputs().data(), Agent::inputCount, row.inputs + a * Agent::inputCount);
+        std::copy_n(agent.sensed(), Agent::inputCount, row.sensed + a * Agent::inputCount);
+        std::copy_n(agent.outputs(), Agent::outputCount, row.outputs + a * Agent::outputCount);
+        double* push = row.pushes + a * 4;
         for (int side = 0; side < 2; ++side) {
             *push++ = agent.motorForce(side).x;
             *push++ = agent.motorForce(side).y;
         }
         const Controller& c = agent.decisionMaker();
-        std::copy_n(c.neuronStates(), c.neuronCount(), step.neuronStates.data() + neuron);
-        std::copy_n(c.neuronFiring(), c.neuronCount(), step.neuronFiring.data() + neuron);
+        std::copy_n(c.neuronStates(), c.neuronCount(), row.neuronStates + neuron);
+        std::copy_n(c.neuronFiring(), c.neuronCount(), row.neuronFiring + neuron);
         neuron += c.neuronCount();
     }
-    step.contacts.clear();
     if (!layout.contacts) return;
     // As World::contactViews() gives them, without making a list each step.
     for (const ContactPair& pair : world.contacts()) {
         const ContactPoint& first = pair.first;
         const Vector2 point = first.owner->position + first.arm;
         const Vector2 normal = static_cast<double>(first.sign) * first.normal;
-        step.contacts.insert(step.contacts.end(), {point.x, point.y, normal.x, normal.y, pair.force});
+        row.contacts->insert(row.contacts->end(), {point.x, point.y, normal.x, normal.y, pair.force});
     }
 }
 

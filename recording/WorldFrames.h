@@ -12,6 +12,7 @@ class Agent;
 class Body;
 class World;
 struct RecordedStep;
+struct StepRow;
 
 // Reads what a recording keeps of a world after each of its steps. The body
 // rows are in the order a scene file builds them: every agent's left and
@@ -25,10 +26,13 @@ public:
     const RecordingShape& shape() const { return layout; }
     const std::vector<const Agent*>& agents() const { return agentList; }
 
-    // The world as it is now; allocates nothing once `step` has been filled
-    // before (contacts aside, whose storage grows to the most seen). Throws
-    // RecordingError when the world's bodies changed since the start.
+    // The world as it is now, into a row of this shape; allocates nothing
+    // (contacts aside, whose storage grows to the most seen).
+    void sample(const StepRow& row, double reward) const;
     void sample(RecordedStep& step, double reward) const;
+    // Throws RecordingError when the world's bodies changed since the start.
+    void requireSameBodies() const;
+    std::uint64_t stepNumber() const;
 
     // The bodies where they are now, as a scene: the box from the walls'
     // farthest positions, agents at their midpoints and headings.

@@ -143,7 +143,13 @@ Agent& EpisodeStart::build(World& world, std::unique_ptr<Controller> controller)
         body.position += shifts[k];
         body.updateGeometry();
     }
-    if (placeAgent) agent.placeAt(agentMidpoint.x, agentMidpoint.y, agentAngle);
+    if (placeAgent) {
+        agent.placeAt(agentMidpoint.x, agentMidpoint.y, agentAngle);
+    } else {
+        // A new agent's discs, and so its eyes, face angle 0 until the first
+        // integration: an episode starts with them facing where it does.
+        for (DiscBody* disc : {&agent.leftDisc(), &agent.rightDisc()}) disc->angle = agent.angle;
+    }
     return agent;
 }
 

@@ -38,7 +38,8 @@ public:
     const SceneFile& scene() const { return sceneFile; }
 
     // Builds the start into `world`, which holds no bodies yet; the agent
-    // decides with `controller`. Returns the agent.
+    // decides with `controller`, its discs (and eyes) facing along its
+    // angle from the first step on. Returns the agent.
     Agent& build(World& world, std::unique_ptr<Controller> controller) const;
 
 private:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/dcmemory.h>
@@ -30,8 +32,13 @@
 #include <orbilon/app/SensesPanel.h>
 #include <orbilon/app/StatusReadouts.h>
 #include <orbilon/app/ZelkanMainFrame.h>
+#include <orbilon/recording/Recorder.h>
 #include <orbilon/recording/RecordingError.h>
 #include <orbilon/recording/RecordingReader.h>
+#include <orbilon/recording/RunInfo.h>
+#include <orbilon/scenario/Agent.h>
+#include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/RandomWalkController.h>
 
 namespace orbilon {
 
@@ -250,6 +257,54 @@ TEST(ReplayFrame, TheTimelineMovesByTheSliderTheKeysStepAndResetAndPlaysToTheEnd
     // Nothing of the scene's own is offered.
     for (int id : {idOpenScene, idOpenController, idRecord, idStopRecording, idLesionEyes})
         EXPECT_FALSE(frame.GetMenuBar()->IsEnabled(id)) << id;
+}
+
+// What a killed run leaves, PATH.partial, replays up to its last flush; the
+// status bar says that its writer did not close it. The run records in a
+// child process, which is killed once something of it reached the file.
+TEST(ReplayFrame, WhatAKilledRunLeftReplaysUpToItsLastFlush) {
+    const RecordingPath file;
+    const std::string partial = file.path + ".partial";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OrbilonWorld world(std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, 3));
+        RunInfo info;
+        std::ostringstream scene;
+        OrbilonWorld::scene().write(scene);
+        info.scene = scene.str();
+        info.controllers = {RunInfo::randomWalk(3)};
+        info.lesions = {""};
+        Recorder recorder(file.path, world, info);
+        for (;;) {
+            world.step();
+            recorder.record();
+        }
+    }
+    std::unique_ptr<Replay> replay;
+    const bool opened = pumpUntil([&] {
+        try {
+            replay = std::make_unique<Replay>(partial);
+        } catch (const RecordingError&) {
+            return false;  // nothing flushed yet
+        }
+        return true;
+    });
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(opened);
+    replay.reset();
+
+    ReplayWindow window(partial);
+    EXPECT_FALSE(window.replay.complete());
+    EXPECT_GE(window.replay.rowCount(), 1u);
+    EXPECT_FALSE(exists(file.path));
+    ASSERT_TRUE(pumpUntil([&] {
+        return window.frame->statusReadouts().tip(StatusReadouts::outcomeField).Contains("did not close it");
+    })) << window.frame->statusReadouts().tip(StatusReadouts::outcomeField);
+    // It plays to what it holds.
+    command(*window.frame, idMaximumSpeed);
+    EXPECT_TRUE(pumpUntil([&] { return window.shownRow() + 1 == window.replay.rowCount(); }, 60000));
 }
 
 TEST(ReplayFrame, ARecordingStopsCleanlyAtAResetAndWhenTheWindowCloses) {

@@ -190,8 +190,12 @@ def test_a_scene_file_of_ones_own(tmp_path):
     assert env.spec.kwargs["scene"] == str(path)
     env.reset(seed=0)
     world = orbilon.World.load(str(path))
-    for key in ("position", "angle"):
-        np.testing.assert_array_equal(env.state()[key], world.state()[key], strict=True)
+    np.testing.assert_array_equal(env.state()["position"], world.state()["position"], strict=True)
+    # An episode's agent starts with its discs (and eyes) facing along its
+    # angle; a world's agent turns them there in its first step.
+    angles = world.state()["angle"]
+    angles[:2] = world.state()["agent_angle"][0]
+    np.testing.assert_array_equal(env.state()["angle"], angles, strict=True)
     # Drawn starts stay in the scene's box; the explore grid is the box's.
     env = orbilon.Env(task="explore", scene=str(path), max_episode_steps=1500)
     for seed in range(5):
@@ -420,3 +424,10 @@ def test_vector_env_runs_tasks_as_envs_do(tmp_path, task, scene, steps):
         assert_states_equal(vec.state(i), env.state())
     # Every sub-environment went through several episodes.
     assert np.all(ends >= 2)
+
+
+def test_both_eyes_see_the_object_from_the_first_observation():
+    env = orbilon.Env(task="discriminate")
+    for seed in range(200):
+        obs, _ = env.reset(seed=seed)
+        assert obs[:7].sum() > 0 and obs[7:14].sum() > 0, seed

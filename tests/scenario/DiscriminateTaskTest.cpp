@@ -209,7 +209,9 @@ TEST(DiscriminateTaskTest, SameSeedSameEpisodeBitForBitOtherSeedsDiffer) {
 
 // Over many seeds: about half the objects are discs, the agent and the
 // object start apart (the first step finds no contact at all), and the
-// object lies in both eyes' fields.
+// object lies in both eyes' fields around the agent's forward direction.
+// (The eyes look along it from the first integration on: until then a new
+// agent's discs, and so its eyes, keep the angle 0.)
 //
 // The whole object is in both fields for each of the first 100,000 seeds,
 // by 0.028 degrees at the least, but not everywhere: with delta turning away

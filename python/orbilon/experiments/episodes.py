@@ -48,7 +48,12 @@ def run_batch(version, job, seeds, which, members, architecture=None):
     key = (job.task, job.steps, job.scene)
     env = _environments.get(key)
     if env is None:
-        env = _environments[key] = environment(job.task, job.steps, job.scene)
+        try:
+            env = _environments[key] = environment(job.task, job.steps, job.scene)
+        except Exception as e:  # e.g. a worker that joined later without the task's module
+            if not is_python_task(job.task):
+                raise
+            return [], describe_failure(job.task, int(seeds[0]), e)
     if architecture is not None:
         members = [architecture.build(v) for v in members]
     # An empty lesion replaces a controller's own: intact is intact.

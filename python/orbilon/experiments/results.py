@@ -80,15 +80,17 @@ class ResultsTable:
         self._created, self._complete = True, None
         self.columns = COLUMNS
         if os.path.exists(self.path):
-            self._parts = [self._read_existing()]
+            self._opened = self._read_existing()
         else:
             _check_creatable(self.path)
-            self._parts = [_empty(COLUMNS)]
+            self._opened = _empty(COLUMNS)
             self._created = False
-        self._episodes = set(self._parts[0]["episode"].tolist())
-        # Rows written since `done` was last read; plain tuples, cheap to add.
-        self._records = []
-        self._index = None  # `done` by episode, built when first looked up
+        self._episodes = set(self._opened["episode"].tolist())
+        # What is written is not also kept in memory (a study writes
+        # millions of rows): `done` reads the file again when asked.
+        self._written = False
+        self._done = self._opened
+        self._index = None  # the opened rows by episode, built when first looked up
 
     @property
     def legacy(self):
@@ -131,28 +133,30 @@ class ResultsTable:
                 f"{self.path} was written by a run with other arguments "
                 f"(differs in: {describe_difference(self.arguments, theirs)}); "
                 "give another results file or remove this one")
+        done = self._parse("\n".join(lines[1:]))
+        if len(complete) != len(raw):
+            self._complete = len(complete.encode("utf-8"))
+        return done
+
+    def _parse(self, text):
         try:
-            done = pd.read_csv(io.StringIO("\n".join(lines[1:])), float_precision="round_trip",
+            done = pd.read_csv(io.StringIO(text), float_precision="round_trip",
                                dtype={c: DTYPES[c] for c in self.columns},
                                keep_default_na=False, na_values={"success": [""]})
         except (ValueError, pd.errors.ParserError) as e:
             raise ResultsError(f"{self.path} has a damaged line: {e}") from None
-        if len(complete) != len(raw):
-            self._complete = len(complete.encode("utf-8"))
         return done.drop_duplicates("episode", keep="first").reset_index(drop=True)
 
     @property
     def done(self):
         """Every episode in the table so far (episode numbers unique), with
         the table's own columns."""
-        if self._records:
-            written = pd.DataFrame.from_records(self._records, columns=self.columns)
-            self._parts.append(written.astype({c: DTYPES[c] for c in self.columns}))
-            self._records = []
-            self._index = None
-        if len(self._parts) > 1:
-            self._parts = [pd.concat(self._parts, ignore_index=True)]
-        return self._parts[0]
+        if self._written:
+            with open(self.path, encoding="utf-8") as f:
+                f.readline()
+                self._done = self._parse(f.read())
+            self._written = False
+        return self._done
 
     def done_episodes(self):
         return self._episodes
@@ -160,12 +164,14 @@ class ResultsTable:
     def outcomes(self, episodes):
         """fitness (float), success (float: 1, 0 or NaN) and object (str)
         arrays of the given episode numbers, which must be done."""
-        if self._index is None or self._records:
-            done = self.done
-            self._index = done.set_index("episode")
-        found = self._index.reindex(np.asarray(episodes, dtype=np.int64))
-        if found["fitness"].isna().any():
-            raise KeyError(f"episodes not in {self.path}")
+        episodes = np.asarray(episodes, dtype=np.int64)
+        if self._index is None:
+            self._index = self._opened.set_index("episode")
+        found = self._index.reindex(episodes)
+        if found["fitness"].isna().any():  # written since the table was opened
+            found = self.done.set_index("episode").reindex(episodes)
+            if found["fitness"].isna().any():
+                raise KeyError(f"episodes not in {self.path}")
         if self.legacy:
             return (found["fitness"].to_numpy(), np.full(len(found), np.nan),
                     np.full(len(found), "", dtype=object))
@@ -186,6 +192,8 @@ class ResultsTable:
         controller, seed, fitness, success, object) tuples in one synced
         write; success is True, False or None, object a string."""
         records = [self._record(*r) for r in records]
+        if not records:
+            return
         out = io.StringIO()
         # csv quotes a lesion list's commas. A float is written as repr
         # writes it, which reads back to the same bits: a resumed run
@@ -202,7 +210,7 @@ class ResultsTable:
             f.write(out.getvalue())
             f.flush()
             os.fsync(f.fileno())
-        self._records.extend(records)
+        self._written = True
         self._episodes.update(r[0] for r in records)
 
     def _record(self, episode, generation, task, lesion, controller, seed, fitness, success,

@@ -107,7 +107,8 @@ class TaskError(Exception):
 def describe_failure(name, seed, error):
     """The task's error and the last line of its traceback (where it was
     raised), in one line."""
-    text = f"the task {name} raised {_error(error)} in the episode of seed {seed}"
+    # One line, whatever the message holds.
+    text = f"the task {name} raised {' '.join(_error(error).split())} in the episode of seed {seed}"
     frames = traceback.extract_tb(error.__traceback__)
     if frames:
         last = frames[-1]

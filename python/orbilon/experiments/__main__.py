@@ -296,12 +296,11 @@ def _open_grid(args):
     from .controllers import digest_of, load_controller
     from .evolution import scene_digest
     from .results import INTACT, ResultsTable
-    from .tasks import check_task
+    from .tasks import check_steps, check_task
     tasks = args.task or ["explore"]
     for task in tasks:
         check_task(task)
-    if args.steps < 1:
-        raise ValueError(f"steps must be at least 1, got {args.steps}")
+        check_steps(task, args.steps)
     lesions = check_lesions(args.lesion or [INTACT])
     scene = _scene(args.scene, tasks)
     if args.random is not None:

@@ -4,6 +4,9 @@ module that imports nothing: `--help` loads neither Dask nor the simulator."""
 # Built-in tasks; a Python task class is named as module:Class.
 TASKS = ("explore", "forward", "discriminate")
 DISCRIMINATE = "discriminate"
+# A "discriminate" trial is decided by its 500th step: shorter episodes end
+# undecided.
+DISCRIMINATE_STEPS = 500
 LINEAR, CTRNN = "linear", "ctrnn"
 KINDS = (LINEAR, CTRNN)
 DEFAULT_NEURONS = 10

@@ -23,7 +23,7 @@ from .episodes import check_workers_can_run, grid_episodes, progress_bar, run_ep
 from .evolution import BEST_FILE, EPISODES_FILE, scene_digest
 from .results import MARK, ResultsError, ResultsTable
 from .seeds import report_seeds
-from .tasks import check_task, read_scene
+from .tasks import check_steps, check_task, read_scene
 
 REPORT_FILE = "report.csv"
 SUMMARY_SUFFIX = "-summary.csv"
@@ -106,8 +106,7 @@ class Evaluation:
         if self.task is None:
             raise ValueError("--task is needed when no study is given")
         check_task(self.task)
-        if self.steps < 1:
-            raise ValueError(f"steps must be at least 1, got {self.steps}")
+        check_steps(self.task, self.steps)
         self.scene = None if scene is None else read_scene(scene, self.task)
         wanted = None if self.scene is None else scene_digest(self.scene)
         for label, arguments in runs:

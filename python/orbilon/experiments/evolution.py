@@ -16,7 +16,7 @@ from .episodes import Work, check_workers_can_run, progress_bar, run_round
 from .es import EvolutionStrategy
 from .results import ResultsError, ResultsTable
 from .seeds import selection_seeds
-from .tasks import check_task, read_scene
+from .tasks import check_steps, check_task, read_scene
 
 EPISODES_FILE = "episodes.csv"
 SELECTION_FILE = "selection.csv"
@@ -97,8 +97,8 @@ class Evolution:
                  sigma=0.1, learning_rate=0.1, seed=0, architecture=None, scene=None,
                  selection_episodes=DEFAULT_SELECTION_EPISODES):
         check_task(task)
-        for name, value in (("episodes", episodes), ("steps", steps),
-                            ("selection episodes", selection_episodes)):
+        check_steps(task, steps)
+        for name, value in (("episodes", episodes), ("selection episodes", selection_episodes)):
             if value < 1:
                 raise ValueError(f"{name} must be at least 1, got {value}")
         if not sigma > 0:

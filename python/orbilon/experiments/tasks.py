@@ -11,7 +11,7 @@ import re
 import tempfile
 import traceback
 
-from .defaults import TASKS
+from .defaults import DISCRIMINATE, DISCRIMINATE_STEPS, TASKS
 
 _CLASS = re.compile(r"^[A-Za-z_]\w*(\.[A-Za-z_]\w*)*:[A-Za-z_]\w*(\.[A-Za-z_]\w*)*$")
 
@@ -53,6 +53,15 @@ def check_task(name):
         raise ValueError(f"cannot use the task {name}: {_error(e)}") from None
     if not callable(getattr(made, "reward", None)):
         raise ValueError(f"the task {name} has no method reward(env, observation, action)")
+
+
+def check_steps(task, steps):
+    """Refuses episodes too short for the task to decide them."""
+    if steps < 1:
+        raise ValueError(f"steps must be at least 1, got {steps}")
+    if task == DISCRIMINATE and steps < DISCRIMINATE_STEPS:
+        raise ValueError(f"a {DISCRIMINATE} trial is decided within {DISCRIMINATE_STEPS} steps: "
+                         f"--steps {steps} would end it undecided")
 
 
 def read_scene(path, task):

@@ -13,6 +13,12 @@ inline constexpr double threeQuarterTurns = 4.71238898038469;
 inline constexpr double fullTurn = 6.283185307179586;
 inline constexpr double inverseFullTurn = 0.15915494309189535;
 
+// The sine and cosine of `angle` in one call: glibc's sincos gives the same
+// bits as its sin and cos.
+inline void sineAndCosine(double angle, double& sine, double& cosine) {
+    ::sincos(angle, &sine, &cosine);
+}
+
 // How far `direction` lies counter-clockwise from `start`, in turns within
 // [0, 1): where a ring of sensor cells starting at `start` is hit.
 inline double turnFraction(double direction, double start) {

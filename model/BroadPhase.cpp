@@ -22,6 +22,8 @@ constexpr std::size_t movesPerEntry = 4;
 constexpr std::size_t spareEntries = 64;
 // Up to this many bodies, a bit of one word per body stands for each partner.
 constexpr std::size_t maskBodies = 64;
+// More moved bodies than this in a small world are met by a sweep over all.
+constexpr int maxMovedBodies = 8;
 // Room for this many pairs per body, more than a crowded step has.
 constexpr std::size_t pairsPerBody = 4;
 
@@ -52,6 +54,7 @@ void BroadPhase::add(Body& body) {
 }
 
 void BroadPhase::rehome(std::size_t from) {
+    pairsKept = false;
     for (std::size_t k = from; k < sweep.size(); ++k) bodies[sweep[k].number]->box = &sweep[k].box;
 }
 
@@ -73,11 +76,12 @@ void BroadPhase::find(ContactList& list) {
     const std::size_t count = bodies.size();
     if (partnerMasks.size() != count) makeRoom();
     smallWorld = count <= maskBodies;
-    sortSweep();
     if (smallWorld) {
         findInSmallWorld(list);
         return;
     }
+    pairsKept = false;
+    sortSweep();
     found.clear();
     readSweep();
     chooseBands();
@@ -119,6 +123,7 @@ void BroadPhase::makeRoom() {
     partnerMasks.resize(count);
     sortSpace.resize(count);
     placedSweep.resize(count);
+    keptBoxes.resize(count);
     current.resize(count);
     bandOfEntry.resize(count);
     bandStart.resize(count + 2);
@@ -348,17 +353,38 @@ void BroadPhase::sortByMinX(SweepEntry* begin, SweepEntry* end) {
     insertionSort(begin, end, [](const SweepEntry& e) { return e.box.min.x; });
 }
 
-// Few bodies: one sweep along x over them all, each pair found marked in a
-// bit of its first body's word, which hands the pairs out in order unsorted.
-// The sweep reads the boxes where the bodies keep them.
+// Few bodies: each pair found is marked in a bit of its first body's word,
+// which hands the pairs out in order unsorted. Most bodies stand still most
+// of the time (a body moves only while something pushes it), so the words
+// are kept from step to step: only a body whose box changed meets the others
+// again, and when none did, the boxes are read once and nothing else is done.
 void BroadPhase::findInSmallWorld(ContactList& list) {
+    if (!pairsKept) {
+        sortSweep();
+        sweepAll();
+    } else if (const std::uint64_t moved = takeMovedBoxes(); moved != 0) {
+        sortSweep();
+        if (__builtin_popcountll(moved) > maxMovedBodies) {
+            sweepAll();
+        } else {
+            for (std::uint64_t m = moved; m != 0; m &= m - 1) meetAgain(static_cast<std::size_t>(__builtin_ctzll(m)));
+        }
+    }
     const std::size_t count = sweep.size();
-    const SweepEntry* s = sweep.data();
+    const SweepEntry* const s = sweep.data();
     const char* const internal = collidesInternally.data();
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t number = s[k].number;
         if (internal[number]) bodies[number]->collideInternal(list);
     }
+}
+
+// One sweep along x over them all; the boxes are kept with the words.
+void BroadPhase::sweepAll() {
+    const std::size_t count = sweep.size();
+    const SweepEntry* s = sweep.data();
+    for (std::size_t k = 0; k < count; ++k) keptBoxes[s[k].number] = s[k].box;
+    pairsKept = true;
     std::size_t placed = count;
     if (sweepHasNaN) {
         // A box without a minimum x meets nothing, but stops the sweep.
@@ -371,6 +397,47 @@ void BroadPhase::findInSmallWorld(ContactList& list) {
         s = out;
     }
     sweepSmallWorld(s, placed);
+}
+
+// The bodies whose box differs from the kept one (a box with a NaN always
+// does); their kept boxes are brought up to date.
+std::uint64_t BroadPhase::takeMovedBoxes() {
+    const std::size_t count = sweep.size();
+    const SweepEntry* const s = sweep.data();
+    Body::Box* const kept = keptBoxes.data();
+    std::uint64_t moved = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Body::Box& now = s[k].box;
+        Body::Box& then = kept[s[k].number];
+        if (now.min.x == then.min.x && now.min.y == then.min.y && now.max.x == then.max.x &&
+            now.max.y == then.max.y)
+            continue;
+        then = now;
+        moved |= std::uint64_t{1} << s[k].number;
+    }
+    return moved;
+}
+
+// Body c against every other, by the kept boxes.
+void BroadPhase::meetAgain(std::size_t c) {
+    const std::size_t count = sweep.size();
+    const Body::Box* const kept = keptBoxes.data();
+    std::uint64_t* const mask = partnerMasks.data();
+    const Body::Box& a = kept[c];
+    const std::uint64_t self = std::uint64_t{1} << c;
+    for (std::size_t b = 0; b < c; ++b) {
+        const Body::Box& o = kept[b];
+        const bool meets = o.min.x <= a.max.x && a.min.x <= o.max.x && o.min.y <= a.max.y &&
+                           a.min.y <= o.max.y;
+        mask[b] = meets ? mask[b] | self : mask[b] & ~self;
+    }
+    std::uint64_t row = 0;
+    for (std::size_t b = c + 1; b < count; ++b) {
+        const Body::Box& o = kept[b];
+        if (o.min.x <= a.max.x && a.min.x <= o.max.x && o.min.y <= a.max.y && a.min.y <= o.max.y)
+            row |= std::uint64_t{1} << b;
+    }
+    mask[c] = row;
 }
 
 // Every comparison with a NaN is false, so a box with one meets nothing.

@@ -105,6 +105,9 @@ private:
     void meetLarge();
     void emitPairs();
     void findInSmallWorld(ContactList& list);
+    void sweepAll();
+    std::uint64_t takeMovedBoxes();
+    void meetAgain(std::size_t c);
     void sweepSmallWorld(const SweepEntry* order, std::size_t count);
     void listSmallWorldPairs();
     Pairs foundPairs() const { return Pairs(pairs.data(), pairs.data() + pairCount); }
@@ -167,6 +170,9 @@ private:
     bool smallWorld = false;
     std::vector<std::uint64_t> partnerMasks;  // by first body
     std::vector<SweepEntry> placedSweep;      // the boxes with a minimum x, when some have none
+    // Whether the words hold the pairs of keptBoxes, by body number.
+    bool pairsKept = false;
+    std::vector<Body::Box> keptBoxes;
 };
 
 template <typename Meet>

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <orbilon/draw/Painter.h>
+#include <orbilon/model/BodyMotion.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/CapsuleBody.h>
@@ -182,9 +183,12 @@ bool Agent::collideWithBorder(Body& border, ContactList* list) {
     return touched;
 }
 
+// The discs are exactly discs: their operations are called directly.
 void Agent::integrate(double dt) {
-    discs[0]->integrate(dt);
-    discs[1]->integrate(dt);
+    for (auto& disc : discs) {
+        BodyMotion::movePose(*disc, dt);
+        disc->DiscBody::updateGeometry();
+    }
     updatePose();
     discs[0]->angle = angle;
     discs[1]->angle = angle;
@@ -203,8 +207,7 @@ void Agent::updatePose() {
     axis = std::sqrt(dy * dy + dx * dx);
     angle = std::atan2(dy, dx);
     if (angle < 0.0) angle += fullTurn;
-    sine = std::sin(angle);
-    cosine = std::cos(angle);
+    sineAndCosine(angle, sine, cosine);
     position = Vector2((left.x + right.x) * 0.5, (left.y + right.y) * 0.5);
 }
 
@@ -217,18 +220,20 @@ void Agent::computeFreeVelocity() {
     Vector2& leftForce = discs[0]->force;
     leftForce.x += motorForces[0].x + spring.x;
     leftForce.y += motorForces[0].y + spring.y;
-    discs[0]->computeFreeVelocity();
+    BodyMotion::takeFreeVelocity(*discs[0]);
 
     motorForces[1] = Vector2(-(sine * driveForces[1]), driveForces[1] * cosine);
     Vector2& rightForce = discs[1]->force;
     rightForce.x += motorForces[1].x - spring.x;
     rightForce.y += motorForces[1].y - spring.y;
-    discs[1]->computeFreeVelocity();
+    BodyMotion::takeFreeVelocity(*discs[1]);
 }
 
+// A disc without points this step has nothing to add and no cell to fill.
 void Agent::applyContactForces(const ContactList& list) {
-    discs[0]->applyContactForces(list);
-    discs[1]->applyContactForces(list);
+    for (auto& disc : discs) {
+        if (list.hasPointsOf(*disc)) disc->Body::applyContactForces(list);
+    }
 }
 
 void Agent::control() {
@@ -253,8 +258,9 @@ void Agent::fillInputs() {
     }
     values[axisInput] = static_cast<float>(axis / maxRestLength);
     const double theta = -(angle + quarterTurn);
-    const double cosTheta = std::cos(theta);
-    const double sinTheta = std::sin(theta);
+    double sinTheta = 0.0;
+    double cosTheta = 0.0;
+    sineAndCosine(theta, sinTheta, cosTheta);
     splitPush(forwardPush(*discs[1], cosTheta, sinTheta), values + rightPushInputs);
     splitPush(forwardPush(*discs[0], cosTheta, sinTheta), values + leftPushInputs);
 
@@ -327,11 +333,13 @@ void Agent::showRecorded(const Vector2& left, double leftAngle, const Vector2& r
     eyes[0]->showCells(cells + eyeCells);
 }
 
-void Agent::collideInternal(ContactList& list) { discs[0]->collideWithDisc(*discs[1], &list); }
+void Agent::collideInternal(ContactList& list) {
+    discs[0]->DiscBody::collideWithDisc(*discs[1], &list);
+}
 
 void Agent::clearContacts() {
     for (int i = 0; i < 2; ++i) {
-        discs[i]->clearContacts();
+        discs[i]->Body::clearContacts();
         eyes[i]->clearContacts();
     }
 }

@@ -99,6 +99,49 @@ TEST(BroadPhaseTest, FindsExactlyTheOverlappingPairsInPairOrder) {
     }
 }
 
+// A world of a few dozen bodies keeps its pairs from step to step and meets
+// again only the bodies whose boxes changed: some steps nothing moves, some a
+// few bodies, some most of them; boxes touch on a lattice, turn inside out,
+// lose a coordinate to a NaN and get it back.
+TEST(BroadPhaseTest, SmallWorldFollowsTheBoxesThatChange) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> place(0.0, 4.0);
+        std::uniform_int_distribution<int> lattice(0, 16);
+        std::uniform_int_distribution<int> pick(0, 39);
+        Bodies bodies;
+        const double big = 1e7;
+        bodies.add({-big, -big}, {0.0, big});  // left wall
+        bodies.add({-big, -big}, {big, 0.0});  // floor
+        bodies.add({-big, -big}, {big, big});  // unbounded
+        while (bodies.list.size() < 40) {
+            const Vector2 min(lattice(random) * 0.25, lattice(random) * 0.25);
+            bodies.add(min, min + Vector2(0.25, 0.25));
+        }
+        for (int step = 0; step < 40; ++step) {
+            ASSERT_EQ(bodies.found(), bodies.expected()) << "seed " << seed << " step " << step;
+            const int moving = step % 5 == 0 ? 0 : (step % 7 == 0 ? 30 : 1 + step % 4);
+            for (int i = 0; i < moving; ++i) {
+                ProbeBody& body = *bodies.list[static_cast<std::size_t>(3 + pick(random) % 37)];
+                const int how = pick(random);
+                if (how < 3) {
+                    body.setBox({std::nan(""), body.boxMin().y}, body.boxMax());
+                } else if (how < 5) {
+                    body.setBox({body.boxMin().x, std::nan("")}, body.boxMax());
+                } else if (how < 7) {
+                    body.setBox(body.boxMax(), body.boxMin());  // inside out
+                } else if (how < 20) {
+                    const Vector2 min(lattice(random) * 0.25, lattice(random) * 0.25);
+                    body.setBox(min, min + Vector2(0.25, 0.25));
+                } else {
+                    const Vector2 min(place(random), place(random));
+                    body.setBox(min, min + Vector2(0.3, 0.2));
+                }
+            }
+        }
+    }
+}
+
 // Bodies too far apart for any grid, and a box lost to a failed step, among
 // enough others that the grid is used.
 TEST(BroadPhaseTest, FarSpreadAndNotANumberBoxes) {

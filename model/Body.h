@@ -123,10 +123,14 @@ protected:
         declaredType = &type;
     }
 
-    // The bounding box, wherever it lives.
+    // Sets the bounding box, wherever it lives, and tells a broad phase that
+    // keeps it whether it changed.
     void placeBox(const Vector2& low, const Vector2& high) {
-        box->min = low;
-        box->max = high;
+        Box& b = *box;
+        const bool same = b.min == low && b.max == high;
+        b.min = low;
+        b.max = high;
+        if (!same) *movedWord |= movedBit;
     }
 
     double bodyMass = 0.0;
@@ -164,6 +168,10 @@ private:
     // broad phase's sweep list, where its sweeps read it.
     Box ownBox;
     Box* box = &ownBox;
+    // The broad phase's word and bit for a body whose box changed.
+    std::uint64_t ownMoved = 0;
+    std::uint64_t* movedWord = &ownMoved;
+    std::uint64_t movedBit = 1;
 };
 
 }  // namespace orbilon

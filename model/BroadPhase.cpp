@@ -38,6 +38,8 @@ BroadPhase::~BroadPhase() {
         Body& body = *bodies[e.number];
         body.ownBox = e.box;
         body.box = &body.ownBox;
+        body.movedWord = &body.ownMoved;
+        body.movedBit = 1;
     }
 }
 
@@ -47,8 +49,13 @@ void BroadPhase::add(Body& body) {
     // Discs, capsules and walls of exactly their class have no parts.
     const Body::Kind kind = body.kind();
     collidesInternally.push_back(kind == Body::Kind::other || kind == Body::Kind::handsOver);
+    walls.push_back(kind == Body::Kind::border);
+    if (kind == Body::Kind::border && number < maskBodies) wallBodies |= std::uint64_t{1} << number;
     const bool grows = sweep.size() == sweep.capacity();
     sweep.push_back(SweepEntry{*body.box, number});
+    // A large world's bodies share the last word.
+    body.movedWord = &movedBodies;
+    body.movedBit = number < maskBodies ? std::uint64_t{1} << number : 0;
     sortSpace.resize(sweep.size());
     rehome(grows ? 0 : sweep.size() - 1);
 }
@@ -383,6 +390,7 @@ void BroadPhase::findInSmallWorld(ContactList& list) {
 void BroadPhase::sweepAll() {
     const std::size_t count = sweep.size();
     const SweepEntry* s = sweep.data();
+    movedBodies = 0;
     for (std::size_t k = 0; k < count; ++k) keptBoxes[s[k].number] = s[k].box;
     pairsKept = true;
     std::size_t placed = count;
@@ -397,23 +405,34 @@ void BroadPhase::sweepAll() {
         s = out;
     }
     sweepSmallWorld(s, placed);
+    dropWallPairs(wallBodies);
 }
 
-// The bodies whose box differs from the kept one (a box with a NaN always
-// does); their kept boxes are brought up to date.
+// Takes the pairs of two walls out of the words of the walls in `of`.
+void BroadPhase::dropWallPairs(std::uint64_t of) {
+    for (std::uint64_t w = of; w != 0; w &= w - 1) {
+        const auto a = static_cast<std::size_t>(__builtin_ctzll(w));
+        const std::uint64_t self = std::uint64_t{1} << a;
+        partnerMasks[a] &= ~wallBodies;
+        for (std::uint64_t before = wallBodies & (self - 1); before != 0; before &= before - 1)
+            partnerMasks[static_cast<std::size_t>(__builtin_ctzll(before))] &= ~self;
+    }
+}
+
+bool BroadPhase::keptBoxesMeet(std::size_t a, std::size_t b) const {
+    const Body::Box& p = keptBoxes[a];
+    const Body::Box& q = keptBoxes[b];
+    return q.min.x <= p.max.x && p.min.x <= q.max.x && q.min.y <= p.max.y && p.min.y <= q.max.y;
+}
+
+// The bodies whose box changed (a box with a NaN always does), as the
+// bodies noted; their kept boxes are brought up to date.
 std::uint64_t BroadPhase::takeMovedBoxes() {
-    const std::size_t count = sweep.size();
-    const SweepEntry* const s = sweep.data();
-    Body::Box* const kept = keptBoxes.data();
-    std::uint64_t moved = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Body::Box& now = s[k].box;
-        Body::Box& then = kept[s[k].number];
-        if (now.min.x == then.min.x && now.min.y == then.min.y && now.max.x == then.max.x &&
-            now.max.y == then.max.y)
-            continue;
-        then = now;
-        moved |= std::uint64_t{1} << s[k].number;
+    const std::uint64_t moved = movedBodies;
+    movedBodies = 0;
+    for (std::uint64_t m = moved; m != 0; m &= m - 1) {
+        const auto number = static_cast<std::size_t>(__builtin_ctzll(m));
+        keptBoxes[number] = *bodies[number]->box;
     }
     return moved;
 }
@@ -438,6 +457,7 @@ void BroadPhase::meetAgain(std::size_t c) {
             row |= std::uint64_t{1} << b;
     }
     mask[c] = row;
+    if ((wallBodies & self) != 0) dropWallPairs(self);
 }
 
 // Every comparison with a NaN is false, so a box with one meets nothing.
@@ -463,7 +483,14 @@ void BroadPhase::listSmallWorldPairs() {
     BodyPair* out = pairs.data();
     const std::size_t count = bodies.size();
     for (std::size_t a = 0; a < count; ++a) {
-        for (std::uint64_t m = partnerMasks[a]; m != 0; m &= m - 1) {
+        std::uint64_t mine = partnerMasks[a];
+        if (walls[a]) {
+            for (std::uint64_t w = wallBodies & ~std::uint64_t{0} << a << 1; w != 0; w &= w - 1) {
+                const auto b = static_cast<std::size_t>(__builtin_ctzll(w));
+                if (keptBoxesMeet(a, b)) mine |= std::uint64_t{1} << b;
+            }
+        }
+        for (std::uint64_t m = mine; m != 0; m &= m - 1) {
             const auto b = static_cast<std::size_t>(__builtin_ctzll(m));
             *out++ = BodyPair(bodies[a], bodies[b], a, b);
         }

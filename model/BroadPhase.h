@@ -45,7 +45,8 @@ public:
     // sweep list's order, and finds the pairs whose boxes overlap.
     void find(ContactList& list);
     // Hands each pair the last find() found to meet(first, second), in pair
-    // order.
+    // order, but for pairs of two walls (exactly BorderBody), which never
+    // touch.
     template <typename Meet>
     void forEachPair(Meet&& meet) const;
 
@@ -108,6 +109,8 @@ private:
     void sweepAll();
     std::uint64_t takeMovedBoxes();
     void meetAgain(std::size_t c);
+    void dropWallPairs(std::uint64_t of);
+    bool keptBoxesMeet(std::size_t a, std::size_t b) const;
     void sweepSmallWorld(const SweepEntry* order, std::size_t count);
     void listSmallWorldPairs();
     Pairs foundPairs() const { return Pairs(pairs.data(), pairs.data() + pairCount); }
@@ -166,20 +169,27 @@ private:
     std::size_t pairCount = 0;
 
     // A small world (up to 64 bodies) marks each pair it finds as a bit of
-    // its first body's word, for the partner numbered after it.
+    // its first body's word, for the partner numbered after it; but for two
+    // walls, whose pairs findPairs() adds when it lists them.
     bool smallWorld = false;
     std::vector<std::uint64_t> partnerMasks;  // by first body
     std::vector<SweepEntry> placedSweep;      // the boxes with a minimum x, when some have none
     // Whether the words hold the pairs of keptBoxes, by body number.
     bool pairsKept = false;
     std::vector<Body::Box> keptBoxes;
+    std::uint64_t movedBodies = 0;  // a bit for each body whose box changed since
+    std::vector<char> walls;        // by body number
+    std::uint64_t wallBodies = 0;   // a bit for each wall of a small world
 };
 
 template <typename Meet>
 void BroadPhase::forEachPair(Meet&& meet) const {
     Body* const* const body = bodies.data();
     if (!smallWorld) {
-        for (const BodyPair& pair : foundPairs()) meet(*pair.first, *pair.second);
+        for (const BodyPair& pair : foundPairs()) {
+            if (!(walls[pair.order >> 32] && walls[pair.order & 0xffffffffu]))
+                meet(*pair.first, *pair.second);
+        }
         return;
     }
     const std::uint64_t* const mask = partnerMasks.data();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/BroadPhase.h>
 #include "support/BodyTestAccess.h"
@@ -139,6 +140,58 @@ TEST(BroadPhaseTest, SmallWorldFollowsTheBoxesThatChange) {
                 }
             }
         }
+    }
+}
+
+// Walls never touch each other, so a small world keeps no pair of two walls
+// for the pair tests; listed, the pairs are all there.
+TEST(BroadPhaseTest, SmallWorldListsThePairsOfWalls) {
+    std::vector<std::unique_ptr<BorderBody>> walls;
+    walls.push_back(std::make_unique<BorderBody>(0, 0, 1, 0, "left"));
+    walls.push_back(std::make_unique<BorderBody>(0, 0, 0, 1, "floor"));
+    walls.push_back(std::make_unique<BorderBody>(6, 0, -1, 0, "right"));
+    walls.push_back(std::make_unique<BorderBody>(0, 4, 0, -1, "top"));
+    BroadPhase broadPhase;
+    std::vector<Body*> all;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        BodyTestAccess::takeKind(*walls[i]);
+        BodyTestAccess::setWorldIndex(*walls[i], i);
+        broadPhase.add(*walls[i]);
+        all.push_back(walls[i].get());
+    }
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<ProbeBody>> probes;
+    for (const double x : {-0.5, 3.0, 5.9}) {
+        probes.push_back(std::make_unique<ProbeBody>("p", log, Vector2(x, -0.1), Vector2(x + 0.2, 0.1)));
+        BodyTestAccess::setWorldIndex(*probes.back(), all.size());
+        broadPhase.add(*probes.back());
+        all.push_back(probes.back().get());
+    }
+    ContactList contacts;
+    for (int step = 0; step < 3; ++step) {
+        Pairs expected;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            for (std::size_t j = i + 1; j < all.size(); ++j) {
+                const Body& a = *all[i];
+                const Body& b = *all[j];
+                if (b.boxMin().x <= a.boxMax().x && a.boxMin().x <= b.boxMax().x &&
+                    b.boxMin().y <= a.boxMax().y && a.boxMin().y <= b.boxMax().y)
+                    expected.emplace_back(i, j);
+            }
+        }
+        Pairs listed;
+        for (const BodyPair& p : broadPhase.findPairs(contacts))
+            listed.emplace_back(p.first->worldIndex(), p.second->worldIndex());
+        EXPECT_EQ(listed, expected) << "step " << step;
+        Pairs handed;
+        broadPhase.forEachPair(
+            [&handed](Body& a, Body& b) { handed.emplace_back(a.worldIndex(), b.worldIndex()); });
+        Pairs withoutWallPairs;
+        for (const auto& pair : expected) {
+            if (pair.second >= walls.size()) withoutWallPairs.push_back(pair);
+        }
+        EXPECT_EQ(handed, withoutWallPairs) << "step " << step;
+        probes[static_cast<std::size_t>(step)]->setBox(Vector2(2, 3.95), Vector2(2.2, 4.2));
     }
 }
 

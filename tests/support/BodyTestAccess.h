@@ -14,6 +14,8 @@ struct BodyTestAccess {
         body.sensorCells[cell] = value;
     }
     static void setParent(Body& body, Body* parent) { body.parentBody = parent; }
+    // The kind the body's class declared, as World::addBody takes it.
+    static void takeKind(Body& body) { body.exactKind = body.declaredKind; }
 };
 
 }  // namespace orbilon

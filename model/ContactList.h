@@ -5,11 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+#include <orbilon/model/Body.h>
 #include <orbilon/model/ContactPair.h>
 
 namespace orbilon {
-
-class Body;
 
 // A step's contact pairs with their points, in the order the pair tests made
 // them; the storage is reused from step to step.
@@ -21,8 +20,17 @@ class Body;
 // A point's number is twice its pair's index, plus 1 for the second point.
 class ContactList {
 public:
-    void add(const ContactPoint& first, const ContactPoint& second, double overlap);
-    void addOneSided(const ContactPoint& first, double overlap);
+    // Inline, as is the filing: every contact of every step comes this way.
+    void add(const ContactPoint& first, const ContactPoint& second, double overlap) {
+        pairs.emplace_back(first, second, overlap);
+        const int number = static_cast<int>(pairs.size() - 1) * 2;
+        file(number);
+        file(number + 1);
+    }
+    void addOneSided(const ContactPoint& first, double overlap) {
+        pairs.emplace_back(first, overlap);
+        file(static_cast<int>(pairs.size() - 1) * 2);
+    }
     // Forgets the pairs, and the owners forget the points this list filed
     // with them (as Body::clearContacts has them do).
     void clear();
@@ -88,13 +96,36 @@ public:
         List* list;
         int first;
     };
-    Points<ContactList, ContactPoint> pointsOf(const Body& owner);
-    Points<const ContactList, const ContactPoint> pointsOf(const Body& owner) const;
+    Points<ContactList, ContactPoint> pointsOf(const Body& owner) {
+        return Points<ContactList, ContactPoint>(*this, firstPointOf(owner));
+    }
+    Points<const ContactList, const ContactPoint> pointsOf(const Body& owner) const {
+        return Points<const ContactList, const ContactPoint>(*this, firstPointOf(owner));
+    }
     bool hasPointsOf(const Body& owner) const { return firstPointOf(owner) >= 0; }
 
 private:
-    void file(int number);
-    int firstPointOf(const Body& owner) const;
+    // An owner whose points are not this list's starts afresh: it was last
+    // filed with another list, or forgot its points (Body::clearContacts).
+    void file(int number) {
+        ContactPoint& p = point(number);
+        p.nextOfOwner = -1;
+        Body& owner = *p.owner;
+        const int last = owner.lastContactPoint;
+        const bool continues = owner.filedWith == this && last >= 0 && last < number &&
+                               point(last).owner == &owner && point(last).nextOfOwner == -1;
+        if (continues) {
+            point(last).nextOfOwner = number;
+        } else {
+            owner.filedWith = this;
+            owner.firstContactPoint = number;
+            owners.push_back(&owner);
+        }
+        owner.lastContactPoint = number;
+    }
+    int firstPointOf(const Body& owner) const {
+        return owner.filedWith == this ? owner.firstContactPoint : -1;
+    }
 
     std::vector<ContactPair> pairs;
     std::vector<Body*> owners;  // each owner the list filed points with since it was cleared

@@ -8,6 +8,11 @@ namespace orbilon {
 
 // One or two points sharing a normal, held by value.
 struct ContactPair {
+    ContactPair() = default;
+    ContactPair(const ContactPoint& first_, const ContactPoint& second_, double overlap_)
+        : first(first_), second(second_), twoSided(true), overlap(overlap_) {}
+    ContactPair(const ContactPoint& first_, double overlap_) : first(first_), overlap(overlap_) {}
+
     ContactPoint first;
     ContactPoint second;    // unused in a one-sided pair
     bool twoSided = false;  // whether `second` is one of the pair's points

@@ -3,10 +3,9 @@
 // Internal to the library: not installed, not part of its interface.
 
 #include <orbilon/math/Vector2.h>
+#include <orbilon/model/Body.h>
 
 namespace orbilon {
-
-class Body;
 
 // One body's side of a contact, a plain value kept inside its pair. A part's
 // point (a body with a parent) is handed to the parent: its arm is shifted,
@@ -18,11 +17,14 @@ public:
     static constexpr int noCell = -1;
 
     ContactPoint() = default;
-    // Single-cell form.
-    ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int cell);
+    // Single-cell form. Inline, as is the whole point: every pair test of
+    // every step makes them.
+    ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int cell)
+        : ContactPoint(body, sign, arm, normal, singleCell, cell, noCell) {}
     // Cell-span form.
     ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int cell,
-                 int endCell);
+                 int endCell)
+        : ContactPoint(body, sign, arm, normal, cellSpan, cell, endCell) {}
 
     int sign = 1;
     int kind = singleCell;
@@ -40,8 +42,23 @@ public:
     int nextOfOwner = -1;
 
 private:
-    ContactPoint(Body& body, int sign, const Vector2& arm, const Vector2& normal, int kind,
-                 int cell, int endCell);
+    ContactPoint(Body& body_, int sign_, const Vector2& arm_, const Vector2& normal_, int kind_,
+                 int cell_, int endCell_)
+        : sign(sign_),
+          kind(kind_),
+          arm(arm_),
+          normal(normal_),
+          cell(cell_),
+          endCell(endCell_),
+          owner(&body_),
+          body(&body_) {
+        if (body_.parent() != nullptr) {
+            arm.x = (body_.position.x - body_.parent()->position.x) + arm.x;
+            arm.y = (body_.position.y - body_.parent()->position.y) + arm.y;
+            owner = body_.parent();
+        }
+        lever = arm.x * normal.y - arm.y * normal.x;
+    }
 };
 
 }  // namespace orbilon

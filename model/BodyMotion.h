@@ -2,6 +2,8 @@
 
 // Internal to the library: not installed, not part of its interface.
 
+#include <cmath>
+
 #include <orbilon/math/Angles.h>
 #include <orbilon/model/Body.h>
 
@@ -23,6 +25,20 @@ public:
         while (b.angle < 0.0) b.angle += fullTurn;
     }
 
+    // Whether movePose would leave the pose as it is, to the bit: no
+    // velocity, an angle within its range, and no -0 that adding a 0 would
+    // turn into 0.
+    static bool standsStill(const Body& b) {
+        return b.velocity.x == 0.0 && b.velocity.y == 0.0 && b.angularVelocity == 0.0 &&
+               b.angle >= 0.0 && b.angle <= fullTurn && !negativeZero(b.position.x) &&
+               !negativeZero(b.position.y) && !negativeZero(b.angle);
+    }
+    // movePose for a body that stands still.
+    static void keepPose(Body& b) {
+        b.lastPosition = b.position;
+        b.lastAngle = b.angle;
+    }
+
     // Body::computeFreeVelocity: the velocities of this step's force and
     // torque alone.
     static void takeFreeVelocity(Body& b) {
@@ -32,6 +48,9 @@ public:
         b.force = Vector2(0.0, 0.0);
         b.torque = 0.0;
     }
+
+private:
+    static bool negativeZero(double v) { return v == 0.0 && std::signbit(v); }
 };
 
 }  // namespace orbilon

@@ -62,17 +62,27 @@ void BodyPhases::control() {
     for (const Entry& e : controlling) e.body->control();
 }
 
+// A disc or capsule that stands still, with the box made for its pose,
+// keeps both as they are.
 void BodyPhases::integrate(double dt) {
     for (const Entry& e : moving) {
         switch (e.kind) {
             case Kind::disc: {
                 auto& disc = static_cast<DiscBody&>(*e.body);
+                if (BodyMotion::standsStill(disc) && disc.boxFitsPose()) {
+                    BodyMotion::keepPose(disc);
+                    break;
+                }
                 BodyMotion::movePose(disc, dt);
                 disc.DiscBody::updateGeometry();
                 break;
             }
             case Kind::capsule: {
                 auto& capsule = static_cast<CapsuleBody&>(*e.body);
+                if (BodyMotion::standsStill(capsule) && capsule.boxFitsPose()) {
+                    BodyMotion::keepPose(capsule);
+                    break;
+                }
                 BodyMotion::movePose(capsule, dt);
                 capsule.CapsuleBody::updateGeometry();
                 break;

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include <orbilon/draw/Painter.h>
 #include <orbilon/model/StateBuffer.h>
@@ -12,19 +10,13 @@
 #include <orbilon/model/ContactGeometry.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/math/Angles.h>
+#include <orbilon/math/SameBits.h>
 
 namespace orbilon {
 
 namespace {
 constexpr double oneSixth = 0.16666666666666666;
 
-bool sameBits(double a, double b) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
 // Cores whose cosine is this close to +-1 are treated as parallel.
 constexpr double parallelMargin = 0.0001;
 }  // namespace
@@ -59,13 +51,17 @@ void CapsuleBody::updateGeometry() {
     // An angle that has not changed (a capsule that does not turn) keeps
     // its cosine and sine; compared bit for bit, since the sine of -0 is -0.
     if (!sameBits(angle, trigAngle)) {
-        cosAngle = std::cos(angle);
-        sinAngle = std::sin(angle);
+        sineAndCosine(angle, sinAngle, cosAngle);
         trigAngle = angle;
     }
+    boxCentre = position;
     const double ex = std::fabs(cosAngle * halfLength) + (boundsMargin + radius);
     const double ey = std::fabs(sinAngle * halfLength) + (boundsMargin + radius);
     placeBox(Vector2(position.x - ex, position.y - ey), Vector2(position.x + ex, position.y + ey));
+}
+
+bool CapsuleBody::boxFitsPose() const {
+    return sameBits(position, boxCentre) && sameBits(angle, trigAngle);
 }
 
 void CapsuleBody::saveState(StateBuffer& out) const {
@@ -79,6 +75,7 @@ void CapsuleBody::restoreState(const StateBuffer& in) {
     cosAngle = in.take();
     sinAngle = in.take();
     trigAngle = std::nan("");
+    boxCentre = Vector2(std::nan(""), 0.0);
 }
 
 void CapsuleBody::draw(Painter& painter) {

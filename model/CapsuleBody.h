@@ -37,6 +37,9 @@ public:
     void saveState(StateBuffer& out) const override;
     void restoreState(const StateBuffer& in) override;
 
+    // Whether the box is the one updateGeometry makes for the pose as it is.
+    bool boxFitsPose() const;
+
     // Cell lookups for the pair tests; -1 means no cell.
     int sideSensorCell(const Vector2& direction, double along) const;
     void sideSensorCells(const Vector2& direction, double along1, double along2, int& cell1,
@@ -53,6 +56,7 @@ public:
 
 private:
     double trigAngle = std::nan("");  // the angle cosAngle and sinAngle are of
+    Vector2 boxCentre{std::nan(""), 0.0};  // the position the box was made for
 
     double across(const Vector2& direction) const;
     int sideCell(double acrossValue, double along) const;

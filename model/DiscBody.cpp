@@ -84,6 +84,12 @@ void DiscBody::addBorderContact(BorderBody& wall, double s, double gap, ContactL
 
 bool DiscBody::collide(Body& other, ContactList* list) { return other.collideWithDisc(*this, list); }
 
+// The box comes back as it was saved; the next integration makes it afresh.
+void DiscBody::restoreState(const StateBuffer& in) {
+    Body::restoreState(in);
+    boxCentre = Vector2(std::nan(""), 0.0);
+}
+
 void DiscBody::computeMass(double density) { bodyMass = radius * radius * density * pi; }
 
 void DiscBody::computeInertia() { bodyInertia = radius * bodyMass * radius * 0.5; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <orbilon/model/Body.h>
@@ -27,8 +29,13 @@ public:
         const double reach = boundsMargin + radius;
         placeBox(Vector2(position.x - reach, position.y - reach),
                  Vector2(position.x + reach, position.y + reach));
+        boxCentre = position;
     }
+    // Whether the box is the one updateGeometry makes for the position as
+    // it is.
+    bool boxFitsPose() const { return std::memcmp(&position, &boxCentre, sizeof position) == 0; }
     void senseContact(const ContactPoint& point) override;
+    void restoreState(const StateBuffer& in) override;
     bool pick(const Vector2& worldPoint, Vector2& grabOffset,
               const Body*& picked) const override;
 
@@ -40,6 +47,8 @@ public:
     double cellOffset;  // where cell 0 starts, relative to `angle`
 
 private:
+    Vector2 boxCentre{std::nan(""), 0.0};  // the position the box was made for
+
     void addDiscContact(DiscBody& other, double distance, double gap, ContactList& list);
     void addBorderContact(BorderBody& wall, double s, double gap, ContactList& list);
 };

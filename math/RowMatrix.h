@@ -13,6 +13,10 @@ public:
     RowMatrix() = default;
     explicit RowMatrix(int size);
 
+    // The first n rows made n long, one after the other, and zero-filled:
+    // a matrix of n rows, cleared in one go.
+    void clearAsSize(int n);
+
     double* operator[](int i) { return rowPointers[i]; }
     const double* operator[](int i) const { return rowPointers[i]; }
     double** rows() { return rowPointers.get(); }

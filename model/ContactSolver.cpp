@@ -52,8 +52,8 @@ void ContactSolver::allocate(int rows) {
 void ContactSolver::prepare(int rows) {
     rowCount = rows;
     if (rowCount > capacity) allocate(rowCount);
+    matrix.clearAsSize(rowCount);
     for (int i = 0; i < rowCount; ++i) {
-        for (int j = 0; j < rowCount; ++j) matrix[i][j] = 0.0;
         rhs[i] = 0.0;
         forces[i] = 0.0;
     }

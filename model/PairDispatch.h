@@ -35,7 +35,7 @@ constexpr int PairDispatch::code(Kind first, Kind second) {
     return static_cast<int>(first) * 5 + static_cast<int>(second);
 }
 
-inline void PairDispatch::meet(Body& first, Body& second, ContactList& list) {
+[[gnu::always_inline]] inline void PairDispatch::meet(Body& first, Body& second, ContactList& list) {
     switch (code(first.kind(), second.kind())) {
         case code(Kind::border, Kind::border): return;  // walls never touch
         case code(Kind::border, Kind::disc): discAndBorder(second, first, list); return;

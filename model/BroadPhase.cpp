@@ -51,6 +51,7 @@ void BroadPhase::add(Body& body) {
     collidesInternally.push_back(kind == Body::Kind::other || kind == Body::Kind::handsOver);
     walls.push_back(kind == Body::Kind::border);
     if (kind == Body::Kind::border && number < maskBodies) wallBodies |= std::uint64_t{1} << number;
+    internalBodies.reserve(bodies.size());
     const bool grows = sweep.size() == sweep.capacity();
     sweep.push_back(SweepEntry{*body.box, number});
     // A large world's bodies share the last word.
@@ -62,6 +63,7 @@ void BroadPhase::add(Body& body) {
 
 void BroadPhase::rehome(std::size_t from) {
     pairsKept = false;
+    sweepReordered = true;
     for (std::size_t k = from; k < sweep.size(); ++k) bodies[sweep[k].number]->box = &sweep[k].box;
 }
 
@@ -222,6 +224,7 @@ void BroadPhase::sortSweep() {
             --j;
         }
         s[j] = e;
+        sweepReordered = true;
         moves += k - j;
         if (moves > budget) {
             mergeSortSweep();
@@ -377,13 +380,17 @@ void BroadPhase::findInSmallWorld(ContactList& list) {
             for (std::uint64_t m = moved; m != 0; m &= m - 1) meetAgain(static_cast<std::size_t>(__builtin_ctzll(m)));
         }
     }
-    const std::size_t count = sweep.size();
-    const SweepEntry* const s = sweep.data();
-    const char* const internal = collidesInternally.data();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t number = s[k].number;
-        if (internal[number]) bodies[number]->collideInternal(list);
+    if (sweepReordered) listInternalBodies();
+    for (Body* body : internalBodies) body->collideInternal(list);
+}
+
+// The bodies that may have internal contacts, in sweep order.
+void BroadPhase::listInternalBodies() {
+    internalBodies.clear();
+    for (const SweepEntry& e : sweep) {
+        if (collidesInternally[e.number]) internalBodies.push_back(bodies[e.number]);
     }
+    sweepReordered = false;
 }
 
 // One sweep along x over them all; the boxes are kept with the words.

@@ -109,6 +109,7 @@ private:
     void sweepAll();
     std::uint64_t takeMovedBoxes();
     void meetAgain(std::size_t c);
+    void listInternalBodies();
     void dropWallPairs(std::uint64_t of);
     bool keptBoxesMeet(std::size_t a, std::size_t b) const;
     void sweepSmallWorld(const SweepEntry* order, std::size_t count);
@@ -179,6 +180,10 @@ private:
     std::vector<Body::Box> keptBoxes;
     std::uint64_t movedBodies = 0;  // a bit for each body whose box changed since
     std::vector<char> walls;        // by body number
+    // The bodies with internal contacts in sweep order, made again when the
+    // order changes.
+    std::vector<Body*> internalBodies;
+    bool sweepReordered = true;
     std::uint64_t wallBodies = 0;   // a bit for each wall of a small world
 };
 

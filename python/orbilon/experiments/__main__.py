@@ -69,7 +69,7 @@ SCENE_HELP = ("a scene file (docs/scene-format.md) for the episodes, sent to the
 EVALUATE_DESCRIPTION = f"""\
 Runs every kept controller (best.controller) of the given studies, and the
 --controller files, on the report set, intact and lesioned:
-  {", ".join(f"{name} (--lesion {held})" for name, held in CONDITIONS)}.
+{chr(10).join(f"  {name:16}as grid's --lesion {held}" for name, held in CONDITIONS)}
 The report set is never used by a run: --report-episodes seeds from 2**32
 up; for "discriminate" the first half (rounded up) giving a disc and the
 first half giving a capsule (default: 500 of each).

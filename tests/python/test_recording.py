@@ -100,7 +100,8 @@ def test_ctrl_c_leaves_the_file_complete_up_to_the_step_reached(tmp_path):
     with pytest.raises(KeyboardInterrupt):
         with orbilon.Recorder(scene, path):
             helper = subprocess.Popen([PYTHON, "-c", INTERRUPTER, partial, str(os.getpid())])
-            scene.step(10**10)
+            # Bounded, so that a lost signal fails the test, not the disc.
+            scene.step(3_000_000)
     helper.wait(timeout=60)
     assert not os.path.exists(partial)
     run = orbilon.load_recording(path)

@@ -223,7 +223,7 @@ struct Recorder::Writer {
 
 Recorder::Recorder(const std::string& path, const World& world, const RunInfo& info,
                    const RecordingOptions& options)
-    : target(path), frames(std::make_unique<WorldFrames>(world, options.contacts)), layout(frames->shape()),
+    : target(path), frames(std::make_unique<WorldFrames>(world, options.contacts, options.deciders)), layout(frames->shape()),
       stride(options.every) {
     start(info, options);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <orbilon/recording/RecordedStep.h>
 #include <orbilon/recording/RecordingShape.h>
@@ -12,6 +13,7 @@
 
 namespace orbilon {
 
+class Controller;
 class World;
 class WorldFrames;
 
@@ -22,6 +24,12 @@ struct RecordingOptions {
     bool contacts = false;
     // How often what was handed in reaches the disc, at most.
     std::chrono::milliseconds flushInterval{500};
+    // Per agent, the controller that decides for it from outside the world
+    // (an agent whose own controller only fills its inputs, as in an
+    // environment's episode), or null: its inputs as that controller
+    // received them and its neurons are recorded. It must outlive the
+    // recorder.
+    std::vector<const Controller*> deciders;
 };
 
 // Writes a run to an HDF5 file (the layout is RecordingFormat's). While it

@@ -34,7 +34,8 @@ void putPose(const Body& b, double*& out) {
 
 }  // namespace
 
-WorldFrames::WorldFrames(const World& world_, bool contacts) : world(world_), bodyCount(world_.bodies().size()) {
+WorldFrames::WorldFrames(const World& world_, bool contacts, const std::vector<const Controller*>& deciders)
+    : world(world_), bodyCount(world_.bodies().size()) {
     for (const auto& body : world.bodies()) {
         const Body* b = body.get();
         const bool known = dynamic_cast<const BorderBody*>(b) != nullptr || dynamic_cast<const Agent*>(b) != nullptr ||
@@ -42,14 +43,21 @@ WorldFrames::WorldFrames(const World& world_, bool contacts) : world(world_), bo
         if (!known) throw RecordingError("cannot record a world with the body '" + b->name + "' of another kind");
     }
     agentList = bodiesOf<Agent>(world);
+    if (deciders.size() > agentList.size())
+        throw RecordingError("more deciding controllers than the world has agents");
+    for (std::size_t a = 0; a < agentList.size(); ++a) {
+        const Controller* given = a < deciders.size() ? deciders[a] : nullptr;
+        decidingFor.push_back(given != nullptr ? given : &agentList[a]->decisionMaker());
+    }
     int number = 0;
-    for (const Agent* a : agentList) {
-        rows.push_back(&a->leftDisc());
-        rows.push_back(&a->rightDisc());
+    for (std::size_t a = 0; a < agentList.size(); ++a) {
+        const Agent* agent = agentList[a];
+        rows.push_back(&agent->leftDisc());
+        rows.push_back(&agent->rightDisc());
         const std::string prefix = "agent " + std::to_string(number++);
         layout.bodyNames.push_back(prefix + " left disc");
         layout.bodyNames.push_back(prefix + " right disc");
-        layout.neuronCounts.push_back(a->decisionMaker().neuronCount());
+        layout.neuronCounts.push_back(decidingFor[a]->neuronCount());
     }
     number = 0;
     for (const DiscBody* d : bodiesOf<DiscBody>(world)) {
@@ -90,7 +98,8 @@ void WorldFrames::sample(const StepRow& row, double reward) const {
     std::size_t neuron = 0;
     for (std::size_t a = 0; a < agentList.size(); ++a) {
         const Agent& agent = *agentList[a];
-        std::copy_n(agent.inputs().data(), Agent::inputCount, row.inputs + a * Agent::inputCount);
+        const Controller& c = *decidingFor[a];
+        std::copy_n(c.inputs.data(), Agent::inputCount, row.inputs + a * Agent::inputCount);
         std::copy_n(agent.sensed(), Agent::inputCount, row.sensed + a * Agent::inputCount);
         std::copy_n(agent.outputs(), Agent::outputCount, row.outputs + a * Agent::outputCount);
         double* push = row.pushes + a * 4;
@@ -98,7 +107,6 @@ void WorldFrames::sample(const StepRow& row, double reward) const {
             *push++ = agent.motorForce(side).x;
             *push++ = agent.motorForce(side).y;
         }
-        const Controller& c = agent.decisionMaker();
         std::copy_n(c.neuronStates(), c.neuronCount(), row.neuronStates + neuron);
         std::copy_n(c.neuronFiring(), c.neuronCount(), row.neuronFiring + neuron);
         neuron += c.neuronCount();

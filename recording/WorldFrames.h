@@ -10,6 +10,7 @@ namespace orbilon {
 
 class Agent;
 class Body;
+class Controller;
 class World;
 struct RecordedStep;
 struct StepRow;
@@ -21,7 +22,9 @@ struct StepRow;
 class WorldFrames {
 public:
     // Throws RecordingError for a body of a kind no scene file holds.
-    WorldFrames(const World& world, bool contacts);
+    // deciders[i], where given and not null, decides for agent i from
+    // outside the world: its inputs and neurons are agent i's.
+    WorldFrames(const World& world, bool contacts, const std::vector<const Controller*>& deciders = {});
 
     const RecordingShape& shape() const { return layout; }
     const std::vector<const Agent*>& agents() const { return agentList; }
@@ -43,6 +46,7 @@ private:
     std::size_t bodyCount;
     std::vector<const Body*> rows;
     std::vector<const Agent*> agentList;
+    std::vector<const Controller*> decidingFor;  // per agent
     RecordingShape layout;
 };
 

@@ -41,9 +41,12 @@ differ in length by up to a block: take the shortest).
 
 An Env records each episode to its own file in a folder, named by its number
 from 1: episode-000001.h5, episode-000002.h5, ... A new file starts at each
-reset() and closes when the episode is truncated or the recording ends. It
-keeps what Env.state() tells: the drives' pushes are NaN, and there are no
-neurons; episodes run by rollout() go past Python and are not recorded.
+reset() and each rollout(), and closes when the episode ends or the recording
+stops; the episodes are recorded in C++ as they run. A rollout's file holds
+what its controller received after its lesion, its neurons and the task's
+rewards, and names the controller; since an action acts in the step it is
+given to, the inputs of step k are what the agent sensed in step k - 1. Steps
+given through step() are "actions given to Env.step, not replayable".
 """
 
 import math
@@ -63,7 +66,7 @@ def _is_world(target):
 
 
 def _is_env(target):
-    return all(hasattr(target, name) for name in ("reset", "step", "state")) and not _is_world(target)
+    return isinstance(target, _orbilon._EnvCore)
 
 
 def _task_name(task):
@@ -82,9 +85,9 @@ class Recorder:
     every step's contacts too; `seed` and `task` are written as the run's own
     (the world does not know its random walk's seed).
 
-    Recorder(env, folder, every=1): each episode of the Env, from reset() on,
-    goes to folder/episode-NNNNNN.h5 (numbered from 1), with the rewards its
-    step() returns.
+    Recorder(env, folder, every=1, contacts=False): each episode of the Env,
+    from the next reset() or rollout() on, goes to folder/episode-NNNNNN.h5
+    (numbered from 1), with its task's rewards.
 
     close() ends it (the `with` block does); `path` is the file (or the
     folder), `steps` the steps kept so far, `files` the episodes' files.
@@ -93,25 +96,17 @@ class Recorder:
     def __init__(self, target, path, every=1, contacts=False, seed=None, task=None):
         self.path = os.fspath(path)
         self.every = every
-        self.files = []
+        self._files = []
         self._closed = False
         if _is_world(target):
             self._world = _orbilon._WorldRecorder(target, self.path, every, bool(contacts), seed,
                                                   _task_name(task))
             self._env = None
         elif _is_env(target):
-            if contacts:
-                raise ValueError("an Env's recordings cannot keep contacts: Env.state() does not tell them")
-            if not os.path.isdir(self.path):
-                os.makedirs(self.path, exist_ok=True)
+            os.makedirs(self.path, exist_ok=True)
             self._world = None
             self._env = target
-            self._episode = None
-            self._episodes = 0
-            self._kept = []
-            self._reset, self._step = target.reset, target.step
-            target.reset = self._recorded_reset
-            target.step = self._recorded_step
+            target._record_episodes(self.path, every, bool(contacts))
         else:
             raise ValueError("Recorder records a Scene, a World or an Env, got "
                              f"{type(target).__name__}")
@@ -120,7 +115,14 @@ class Recorder:
     def steps(self):
         if self._world is not None:
             return self._world.steps
-        return sum(self._kept) + (self._episode.steps if self._episode is not None else 0)
+        return self._steps if self._closed else self._env._recorded_steps
+
+    @property
+    def files(self):
+        """The episodes' files so far (an Env's recording)."""
+        if self._env is None or self._closed:
+            return list(self._files)
+        return list(self._env._recorded_files)
 
     def __enter__(self):
         return self
@@ -143,44 +145,8 @@ class Recorder:
         if self._world is not None:
             self._world.close()
             return
-        del self._env.reset, self._env.step  # the class's own again
-        self._end_episode()
-
-    # ---- an Env's episodes ----
-
-    def _recorded_reset(self, seed=None, options=None):
-        result = self._reset(seed=seed, options=options)
-        self._end_episode()
-        self._episodes += 1
-        state = self._env.state()
-        scene = _orbilon._program_scene_at(state["position"], state["angle"], state["agent_position"][0],
-                                           float(state["agent_angle"][0]))
-        names = [f"agent 0 {side} disc" for side in ("left", "right")]
-        names += [f"disc {i}" for i in range(1, len(state["angle"]) - 2)] + ["capsule 1"]
-        path = os.path.join(self.path, _EPISODE_NAME.format(self._episodes))
-        self._episode = _orbilon._StepRecorder(
-            path, names, [0], self.every, scene, ["actions given to Env.step, not replayable"], [""], seed,
-            _task_name(getattr(self._env, "task", None)))
-        self.files.append(path)
-        return result
-
-    def _recorded_step(self, action):
-        observation, reward, terminated, truncated, info = self._step(action)
-        if self._episode is not None:
-            state = self._env.state()
-            poses = np.column_stack([state["position"], state["angle"]])
-            self._episode.append(int(state["step"]), float(state["time"]), poses, state["agent_inputs"],
-                                 state["agent_sensed"], state["agent_outputs"], np.full(4, np.nan),
-                                 np.empty(0), np.empty(0), float(reward))
-            if terminated or truncated:
-                self._end_episode()
-        return observation, reward, terminated, truncated, info
-
-    def _end_episode(self):
-        if self._env is not None and self._episode is not None:
-            episode, self._episode = self._episode, None
-            self._kept.append(episode.steps)
-            episode.close()
+        self._steps = self._env._recorded_steps
+        self._files = self._env._stop_recording()
 
 
 class Recording:

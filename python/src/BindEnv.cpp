@@ -9,14 +9,19 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "Bindings.h"
 #include "Checks.h"
+#include "ControllerText.h"
+#include "EpisodeRecording.h"
 #include "Episode.h"
 #include "LesionArguments.h"
 #include "StateArrays.h"
 #include "WorldHandle.h"
 #include <orbilon/cairo/CairoPicture.h>
+#include <orbilon/recording/RecordingError.h>
+#include <orbilon/recording/RunInfo.h>
 #include <orbilon/scenario/EpisodeStart.h>
 #include <orbilon/scenario/ForwardTask.h>
 #include <orbilon/scenario/OrbilonWorld.h>
@@ -95,9 +100,39 @@ public:
         seedWith(seed);
         episode.reset();
         pythonEnded = false;
+        if (recording) beginRecording();
         if (pythonTask && py::hasattr(pythonTask, "reset")) pythonTask.attr("reset")(py::cast(this));
         return py::make_tuple(observation(), py::dict());
     }
+
+    // Each episode from the next reset on to folder/episode-NNNNNN.h5.
+    void recordEpisodes(py::handle folder, py::handle every, bool contacts) {
+        if (recording) throw py::value_error("this environment is being recorded already");
+        RecordingOptions options;
+        options.every = checks::count(every, "every");
+        if (options.every == 0) throw py::value_error("every must be 1 or more, got 0");
+        options.contacts = contacts;
+        recording = std::make_unique<EpisodeRecording>(checks::path(folder), options, episode);
+    }
+
+    // Closes the episode being recorded; returns every file written.
+    std::vector<std::string> stopRecording() {
+        if (!recording) return {};
+        std::unique_ptr<EpisodeRecording> stopping = std::move(recording);
+        try {
+            stopping->ended();
+        } catch (const RecordingError& e) {
+            raiseOsError(e);
+        }
+        return stopping->files();
+    }
+
+    py::object recordedFiles() const {
+        if (!recording) return py::none();
+        return py::cast(recording->files());
+    }
+
+    std::uint64_t recordedSteps() const { return recording ? recording->steps() : 0; }
 
     py::tuple step(py::handle actionValue) {
         if (!episode.hasStarted()) throw py::value_error("call reset() before step()");
@@ -119,6 +154,10 @@ public:
         }
         const bool byTask = terminated();
         const bool truncated = episode.truncated();
+        if (recording) {
+            writing([&] { recording->stepped(r); });
+            if (byTask || truncated) writing([&] { recording->ended(); });
+        }
         return py::make_tuple(obs, r, byTask, truncated,
                               byTask || truncated ? endInfo() : py::dict());
     }
@@ -152,15 +191,24 @@ public:
             std::unique_ptr<Controller> c = controller.cast<const ParametricController&>().copy();
             lesions::applyTo(*c, lesion, clamp);
             seedWith(seed);
+            const Deciding deciding(*this, *c, controllerText(*c, 0));
             if (reward || pythonTask) {
                 c->resetState();
                 return steppedInPython([&c](const float* obs) { return decide(*c, obs); });
             }
+            if (recording) recording->describe(decidingText, c->lesion().describe(), lastSeed);
             try {
                 py::gil_scoped_release released;
-                return episode.rollout(*c);
+                return episode.rollout(*c, recording.get());
             } catch (const std::domain_error& e) {
+                closeRecording();
                 throw py::value_error(e.what());
+            } catch (const RecordingError& e) {
+                recording.reset();
+                raiseOsError(e);
+            } catch (...) {
+                closeRecording();  // Ctrl+C: complete up to the step reached
+                throw;
             }
         }
         if (!PyCallable_Check(controller.ptr()))
@@ -171,6 +219,10 @@ public:
         Controller shown(Episode::observationSize, Episode::actionSize);
         lesions::applyTo(shown, lesion, clamp);
         seedWith(seed);
+        const py::object name = py::getattr(controller, "__qualname__", py::none());
+        const Deciding deciding(*this, shown,
+                                RunInfo::pythonFunction(name.is_none() ? std::string(py::repr(controller))
+                                                                       : name.cast<std::string>()));
         return steppedInPython([&shown, controller](const float* obs) {
             shown.receive(obs, Episode::observationSize);
             return controller(floats(shown.inputs.data(), shown.inputs.size()));
@@ -222,11 +274,65 @@ public:
     std::uint64_t seedings = 0;
 
 private:
+    // While a rollout runs: the controller that decides, for the recording.
+    class Deciding {
+    public:
+        Deciding(EnvCore& env, const Controller& c, std::string text) : env(env) {
+            env.decidingController = &c;
+            env.decidingText = std::move(text);
+        }
+        ~Deciding() { env.decidingController = nullptr; }
+        Deciding(const Deciding&) = delete;
+        Deciding& operator=(const Deciding&) = delete;
+
+    private:
+        EnvCore& env;
+    };
+
+    void beginRecording() {
+        const Controller& decider =
+            decidingController != nullptr ? *decidingController : episode.agent().decisionMaker();
+        recording->describe(decidingController != nullptr ? decidingText
+                                                           : "actions given to Env.step, not replayable",
+                            decider.lesion().describe(), lastSeed);
+        writing([&] { recording->begun(decider); });
+    }
+
+    void closeRecording() {
+        if (!recording) return;
+        try {
+            recording->ended();
+        } catch (const RecordingError&) {
+            recording.reset();  // left as .partial; the caller's error says more
+        }
+    }
+
+    template <typename Work>
+    void writing(Work work) {
+        try {
+            work();
+        } catch (const RecordingError& e) {
+            recording.reset();
+            raiseOsError(e);
+        }
+    }
+
+    [[noreturn]] static void raiseOsError(const RecordingError& e) {
+        PyErr_SetString(PyExc_OSError, e.what());
+        throw py::error_already_set();
+    }
+
     void seedWith(py::handle seed) {
         if (seed.is_none()) return;
         episode.seed(seedFrom64(seed));
+        lastSeed = seedFrom64(seed);
         ++seedings;
     }
+
+    std::unique_ptr<EpisodeRecording> recording;
+    const Controller* decidingController = nullptr;
+    std::string decidingText;
+    std::uint64_t lastSeed = 0;
 
     // reset(), then step(decide(observation)) until the episode ends.
     template <class Decide>
@@ -342,6 +448,11 @@ start(rng, scene) draws from it as the built-in tasks do.)doc")
         .def("rollout", &EnvCore::rollout, py::arg("controller"), py::arg("seed") = py::none(),
              py::arg("lesion") = py::none(), py::arg("clamp") = py::none())
         .def("_last_info", &EnvCore::lastInfo)
+        .def("_record_episodes", &EnvCore::recordEpisodes, py::arg("folder"), py::arg("every"),
+             py::arg("contacts"))
+        .def("_stop_recording", &EnvCore::stopRecording)
+        .def_property_readonly("_recorded_files", &EnvCore::recordedFiles)
+        .def_property_readonly("_recorded_steps", &EnvCore::recordedSteps)
         .def("contacts", [](EnvCore& e) {
             if (!e.episode.hasStarted()) throw py::value_error("call reset() before contacts()");
             return contactRows(e.episode.world());

@@ -11,6 +11,7 @@
 
 #include "Bindings.h"
 #include "Checks.h"
+#include "ControllerText.h"
 #include "PythonController.h"
 #include "StepListener.h"
 #include "WorldHandle.h"
@@ -61,22 +62,6 @@ std::string sceneText(const SceneFile& scene) {
     std::ostringstream text;
     scene.write(text);
     return text.str();
-}
-
-std::string controllerText(const Controller& c, std::uint64_t seed) {
-    if (const auto* p = dynamic_cast<const ParametricController*>(&c)) {
-        std::ostringstream text;
-        p->write(text);
-        return text.str();
-    }
-    if (dynamic_cast<const RandomWalkController*>(&c) != nullptr)
-        return seed != 0 ? RunInfo::randomWalk(seed) : "random-walk, seed not told to the recording";
-    if (const auto* f = dynamic_cast<const PythonController*>(&c)) {
-        const py::object& function = f->function();
-        const py::object name = py::getattr(function, "__qualname__", py::none());
-        return RunInfo::pythonFunction(name.is_none() ? std::string(py::repr(function)) : name.cast<std::string>());
-    }
-    return "actions from outside, not replayable";
 }
 
 RunInfo runInfoOf(const WorldHandle& h, std::uint64_t seed, const std::string& task) {
@@ -139,65 +124,6 @@ private:
     std::unique_ptr<Recorder> recorder;
 };
 
-template <typename T>
-std::vector<T> flat(py::handle value, std::size_t size, const char* what) {
-    const auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
-    if (!array || static_cast<std::size_t>(array.size()) != size)
-        throw py::value_error(std::string(what) + " must hold " + std::to_string(size) + " numbers");
-    return std::vector<T>(array.data(), array.data() + size);
-}
-
-// Records steps handed over as arrays, for runs whose world Python cannot
-// reach (an Env's episodes).
-class StepRecorder {
-public:
-    StepRecorder(py::handle path, py::handle bodyNames, py::handle neuronCounts, py::handle every,
-                 const std::string& scene, py::handle controllers, py::handle lesions, py::handle seed,
-                 const std::string& task) {
-        for (py::handle name : bodyNames) shape.bodyNames.push_back(name.cast<std::string>());
-        for (py::handle n : neuronCounts) shape.neuronCounts.push_back(checks::count(n, "a neuron count"));
-        shape.agentCount = shape.neuronCounts.size();
-        RunInfo info;
-        info.scene = scene;
-        for (py::handle c : controllers) info.controllers.push_back(c.cast<std::string>());
-        for (py::handle l : lesions) info.lesions.push_back(l.cast<std::string>());
-        info.seed = seed.is_none() ? 0 : checks::count(seed, "seed");
-        info.task = task;
-        info.orbilonVersion = ORBILON_VERSION;
-        const std::string file = checks::path(path);
-        const RecordingOptions options = optionsOf(every, false);
-        recorder = writing([&] { return std::make_unique<Recorder>(file, shape, info, options); });
-        shape.size(step);
-    }
-
-    void append(py::handle number, double time, py::handle poses, py::handle inputs, py::handle sensed,
-                py::handle outputs, py::handle pushes, py::handle neuronStates, py::handle neuronFiring,
-                double reward) {
-        step.step = checks::count(number, "step");
-        step.time = time;
-        step.poses = flat<double>(poses, step.poses.size(), "poses");
-        step.inputs = flat<float>(inputs, step.inputs.size(), "inputs");
-        step.sensed = flat<float>(sensed, step.sensed.size(), "sensed");
-        step.outputs = flat<float>(outputs, step.outputs.size(), "outputs");
-        step.pushes = flat<double>(pushes, step.pushes.size(), "pushes");
-        step.neuronStates = flat<double>(neuronStates, step.neuronStates.size(), "neuron_states");
-        step.neuronFiring = flat<double>(neuronFiring, step.neuronFiring.size(), "neuron_firing");
-        step.reward = reward;
-        writing([&] { recorder->append(step); });
-    }
-
-    void close() {
-        writing([&] { recorder->close(); });
-    }
-
-    const Recorder& recording() const { return *recorder; }
-
-private:
-    RecordingShape shape;
-    RecordedStep step;
-    std::unique_ptr<Recorder> recorder;
-};
-
 // Pictures of a recording's steps, drawn as the window drew them.
 class RecordedPictures {
 public:
@@ -239,26 +165,6 @@ private:
     RecordedStep step;
 };
 
-// The program's scene with its bodies moved: an episode's start as a scene
-// file's text. Rows as state(): the agent's discs, the six discs, the capsule.
-std::string programSceneAt(py::handle positions, py::handle angles, py::handle agentPosition, double agentAngle) {
-    SceneFile scene = OrbilonWorld::scene();
-    const std::size_t rows = 2 + scene.discs.size() + scene.capsules.size();
-    const std::vector<double> p = flat<double>(positions, rows * 2, "positions");
-    const std::vector<double> a = flat<double>(angles, rows, "angles");
-    const std::vector<double> agent = flat<double>(agentPosition, 2, "agent_position");
-    scene.agents.front() = {agent[0], agent[1], agentAngle};
-    for (std::size_t i = 0; i < scene.discs.size(); ++i) {
-        scene.discs[i].x = p[2 * (2 + i)];
-        scene.discs[i].y = p[2 * (2 + i) + 1];
-    }
-    const std::size_t c = 2 + scene.discs.size();
-    scene.capsules.front().x = p[2 * c];
-    scene.capsules.front().y = p[2 * c + 1];
-    scene.capsules.front().angle = a[c];
-    return sceneText(scene);
-}
-
 py::dict checkRecording(py::handle path) {
     return reading([&] {
         const RecordingReader reader(checks::path(path));
@@ -279,26 +185,12 @@ void bindRecording(py::module_& m) {
         .def_property_readonly("steps", [](const WorldRecorder& r) { return r.recording().recordedSteps(); })
         .def_property_readonly("path", [](const WorldRecorder& r) { return r.recording().path(); })
         .def_property_readonly("partial_path", [](const WorldRecorder& r) { return r.recording().partialPath(); });
-    py::class_<StepRecorder>(m, "_StepRecorder")
-        .def(py::init<py::handle, py::handle, py::handle, py::handle, const std::string&, py::handle, py::handle,
-                      py::handle, const std::string&>(),
-             py::arg("path"), py::arg("body_names"), py::arg("neuron_counts"), py::arg("every"), py::arg("scene"),
-             py::arg("controllers"), py::arg("lesions"), py::arg("seed"), py::arg("task"))
-        .def("append", &StepRecorder::append, py::arg("step"), py::arg("time"), py::arg("poses"), py::arg("inputs"),
-             py::arg("sensed"), py::arg("outputs"), py::arg("pushes"), py::arg("neuron_states"),
-             py::arg("neuron_firing"), py::arg("reward"))
-        .def("close", &StepRecorder::close)
-        .def_property_readonly("steps", [](const StepRecorder& r) { return r.recording().recordedSteps(); })
-        .def_property_readonly("path", [](const StepRecorder& r) { return r.recording().path(); })
-        .def_property_readonly("partial_path", [](const StepRecorder& r) { return r.recording().partialPath(); });
     py::class_<RecordedPictures>(m, "_RecordedPictures")
         .def(py::init<py::handle, double>(), py::arg("path"), py::arg("scale") = 100.0)
         .def("render", &RecordedPictures::render, py::arg("index"))
         .def("index_at", &RecordedPictures::indexAt, py::arg("time"))
         .def("__len__", &RecordedPictures::count);
     m.def("_check_recording", &checkRecording, py::arg("path"));
-    m.def("_program_scene_at", &programSceneAt, py::arg("positions"), py::arg("angles"), py::arg("agent_position"),
-          py::arg("agent_angle"));
 }
 
 }  // namespace orbilon

@@ -47,9 +47,10 @@ double Episode::step(const float* action) {
     return world_->lastReward();
 }
 
-double Episode::rollout(Controller& controller) {
+double Episode::rollout(Controller& controller, EpisodeListener* listener) {
     reset();
     controller.resetState();
+    if (listener != nullptr) listener->begun(controller);
     double total = 0.0;
     Interrupts interrupts;
     while (!ended()) {
@@ -59,9 +60,12 @@ double Episode::rollout(Controller& controller) {
             if (!(x >= 0.0f && x <= 1.0f))
                 throw std::domain_error("controller outputs must be 5 values in [0, 1]");
         }
-        total += step(controller.outputs.data());
+        const double reward = step(controller.outputs.data());
+        total += reward;
+        if (listener != nullptr) listener->stepped(reward);
         interrupts.poll();
     }
+    if (listener != nullptr) listener->ended();
     return total;
 }
 

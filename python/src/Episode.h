@@ -14,6 +14,16 @@ namespace orbilon {
 
 class Agent;
 
+// Told what an episode's rollout does, from the thread that runs it.
+class EpisodeListener {
+public:
+    virtual ~EpisodeListener() = default;
+    // The episode has been reset; `decider` decides for the agent.
+    virtual void begun(const Controller& decider) = 0;
+    virtual void stepped(double reward) = 0;
+    virtual void ended() = 0;
+};
+
 // One learning episode of a task in a scene: the action replaces the
 // agent's own controller, and reset() draws a start from the episode's own
 // generator.
@@ -60,7 +70,7 @@ public:
     // handed over through receive() so that the controller's lesion holds;
     // returns the sum of the rewards, added in step order. Ctrl+C stops it
     // after a whole step (py::error_already_set).
-    double rollout(Controller& controller);
+    double rollout(Controller& controller, EpisodeListener* listener = nullptr);
 
 private:
     std::unique_ptr<Task> prototype;

@@ -100,7 +100,8 @@ def test_ctrl_c_leaves_the_file_complete_up_to_the_step_reached(tmp_path):
     with pytest.raises(KeyboardInterrupt):
         with orbilon.Recorder(scene, path):
             helper = subprocess.Popen([PYTHON, "-c", INTERRUPTER, partial, str(os.getpid())])
-            scene.step(10**10)
+            # Bounded, so that a lost signal fails the test, not the disc.
+            scene.step(3_000_000)
     helper.wait(timeout=60)
     assert not os.path.exists(partial)
     run = orbilon.load_recording(path)
@@ -252,3 +253,25 @@ def test_an_unwritable_target_is_an_os_error_and_the_old_file_stays(tmp_path):
     with orbilon.Recorder(scene, tmp_path / "once.h5"):
         with pytest.raises(ValueError, match="recorded already"):
             orbilon.Recorder(scene, tmp_path / "twice.h5")
+
+
+def test_an_envs_rollouts_are_recorded_with_what_the_controller_got(tmp_path):
+    from conftest import NETWORK_FILE
+    env = orbilon.Env(task="discriminate")
+    net = orbilon.load_controller(NETWORK_FILE)
+    with orbilon.Recorder(env, tmp_path) as recorder:
+        total = env.rollout(net, seed=3, lesion="left-eye")
+        final = env.state()
+    run = orbilon.load_recording(recorder.files[0])
+    assert len(run) == env.elapsed_steps and run.reward.sum() == total
+    assert run.task == "discriminate" and "\nctrnn-controller\n" in run.controllers[0]
+    assert run.lesions[0] and run.neuron_states.shape == (len(run), net.neurons)
+    # What the network received, the left eye held at 0, and what the agent
+    # sensed. In an environment a step's action is decided from what the
+    # agent sensed in the step before.
+    assert not run.inputs[:, 0, 7:14].any() and run.sensed[:, 0, 7:14].any()
+    np.testing.assert_array_equal(run.inputs[1:, 0, :7], run.sensed[:-1, 0, :7])
+    np.testing.assert_array_equal(run.poses[-1, :, :2], final["position"])
+    assert not np.isnan(run.pushes).any()
+    # The scene text is the task's own: the agent and its one object.
+    assert sum(line.split()[0] in ("disc", "capsule") for line in run.scene.splitlines()) == 1

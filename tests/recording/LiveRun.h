@@ -7,6 +7,7 @@
 
 #include <orbilon/model/World.h>
 #include <orbilon/recording/RecordedStep.h>
+#include <orbilon/recording/Recorder.h>
 #include <orbilon/recording/RunInfo.h>
 #include <orbilon/scenario/Agent.h>
 
@@ -30,5 +31,12 @@ struct LiveRun {
     // What the world shows now, in a recording's layout.
     RecordedStep now() const;
 };
+
+// Every step kept, with or without its contacts.
+inline RecordingOptions everyStep(bool contacts) {
+    RecordingOptions options;
+    options.contacts = contacts;
+    return options;
+}
 
 }  // namespace orbilon

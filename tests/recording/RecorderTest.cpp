@@ -45,7 +45,7 @@ TEST_P(RecorderRoundTrip, ReadsBackEveryValueOfTheLiveRun) {
     LiveRun run = c.make();
     std::vector<RecordedStep> live;
     {
-        Recorder recorder(path, *run.world, run.info, {1, c.contacts});
+        Recorder recorder(path, *run.world, run.info, everyStep(c.contacts));
         for (int i = 0; i < 400; ++i) {
             run.world->step();
             RecordedStep now = run.now();
@@ -221,7 +221,7 @@ TEST(Recorder, ReportsAFullDiscAndLeavesTheOldFile) {
         int status = 1;
         try {
             LiveRun run = LiveRun::twoWalkers(2);
-            Recorder recorder(path, *run.world, run.info, {1, true});
+            Recorder recorder(path, *run.world, run.info, everyStep(true));
             for (int i = 0; i < 20000; ++i) {
                 run.world->step();
                 recorder.record();
@@ -277,7 +277,7 @@ TEST(Recorder, TwoRecordingsAtOnceKeepTheirOwnRuns) {
     ScratchFolder folder;
     const auto record = [&folder](std::uint32_t seed) {
         LiveRun run = LiveRun::twoWalkers(seed);
-        Recorder recorder(folder.file(std::to_string(seed) + ".h5"), *run.world, run.info, {1, true});
+        Recorder recorder(folder.file(std::to_string(seed) + ".h5"), *run.world, run.info, everyStep(true));
         for (int i = 0; i < 3000; ++i) {
             run.world->step();
             recorder.record();

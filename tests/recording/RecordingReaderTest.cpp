@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 void recordSteps(const std::string& path, int steps) {
     LiveRun run = LiveRun::twoWalkers(9);
-    Recorder recorder(path, *run.world, run.info, {1, true});
+    Recorder recorder(path, *run.world, run.info, everyStep(true));
     for (int i = 0; i < steps; ++i) {
         run.world->step();
         recorder.record();

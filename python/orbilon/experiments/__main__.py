@@ -69,7 +69,7 @@ SCENE_HELP = ("a scene file (docs/scene-format.md) for the episodes, sent to the
 EVALUATE_DESCRIPTION = f"""\
 Runs every kept controller (best.controller) of the given studies, and the
 --controller files, on the report set, intact and lesioned:
-  {", ".join(f"{name} (--lesion {held})" for name, held in CONDITIONS)}.
+{chr(10).join(f"  {name:16}as grid's --lesion {held}" for name, held in CONDITIONS)}
 The report set is never used by a run: --report-episodes seeds from 2**32
 up; for "discriminate" the first half (rounded up) giving a disc and the
 first half giving a capsule (default: 500 of each).
@@ -173,6 +173,12 @@ def _parser():
     e.add_argument("--selection-episodes", type=int, default=DEFAULT_SELECTION_EPISODES,
                    metavar="N",
                    help="held-out selection seeds each generation's best member is judged on")
+    e.add_argument("--record-best", type=int, default=0, metavar="N",
+                   help="once the run is done, record N held-out episodes of the kept controller "
+                        "(selection seeds; for discriminate half discs, half capsules) to "
+                        "recordings/episode-NNNNNN.h5 in each "
+                        "run's folder, for `orbilon --replay`, orbilon.plot and orbilon.video "
+                        "(not part of the run's arguments)")
     shape = e.add_argument_group("controller (part of the run's arguments: a run resumes only "
                                  "with the same)")
     shape.add_argument("--controller", choices=KINDS, default=LINEAR,
@@ -355,10 +361,15 @@ def _prepare_evolve(args):
                   architecture=architecture, scene=args.scene,
                   selection_episodes=args.selection_episodes)
     study.check(args.generations)
+    if args.record_best < 0:
+        raise ValueError(f"--record-best must be 0 or more, got {args.record_best}")
 
     def run(cluster):
         import numpy as np
+        from .evolution import record_best
         summaries = study.run(cluster, args.generations, args.batch_size, not args.no_progress)
+        recorded = [record_best(e, args.record_best) for e in study.evolutions] \
+            if args.record_best else []
         last = [s.iloc[-1] for s in summaries]
         kept = [e.out_dir for e in study.evolutions]
         said = {"generations": len(summaries[0]), "mean": last[0]["mean"],
@@ -366,12 +377,15 @@ def _prepare_evolve(args):
                 "kept_generation": int(last[0]["kept_generation"]),
                 "kept_selection": last[0]["kept_selection"],
                 "best_controller": os.path.join(kept[0], BEST_FILE)}
+        if recorded:
+            said["recordings"] = [path for paths in recorded for path in paths]
         if args.runs is None:
             return said
         return {"runs": len(summaries), "generations": len(summaries[0]),
                 "median_mean": float(np.median([r["mean"] for r in last])),
                 "median_kept_selection": float(np.median([r["kept_selection"] for r in last])),
-                "best_controllers": [os.path.join(k, BEST_FILE) for k in kept]}
+                "best_controllers": [os.path.join(k, BEST_FILE) for k in kept],
+                **({"recordings": said["recordings"]} if recorded else {})}
     return run
 
 

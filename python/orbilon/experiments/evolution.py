@@ -319,6 +319,24 @@ class _Given:
         return False
 
 
+RECORDINGS_FOLDER = "recordings"
+
+
+def record_best(evolution, count):
+    """Records `count` episodes of the run's kept controller, on selection
+    seeds (held out from training; for discriminate as many discs as
+    capsules, a disc first), here rather than on the cluster, to
+    out_dir/recordings/episode-NNNNNN.h5; returns the files."""
+    from .tasks import environment
+    folder = os.path.join(evolution.out_dir, RECORDINGS_FOLDER)
+    controller = orbilon.load_controller(os.path.join(evolution.out_dir, BEST_FILE))
+    env = environment(evolution.task, evolution.steps, evolution.scene)
+    with orbilon.Recorder(env, folder) as recorder:
+        for seed in selection_seeds(evolution.task, count):
+            env.rollout(controller, seed=int(seed))
+    return recorder.files
+
+
 def evolve(cluster, out_dir, generations=30, batch_size=None, progress=True, runs=None,
            **arguments):
     """Runs (or resumes) an evolution, or `runs` of them (see Study); returns

@@ -58,7 +58,7 @@ def _title(run, runs=None):
         return None
     what = f" ({runs} runs)" if runs else ""
     return (f"Evolving {_controller(run)} for \"{run['task']}\"{what}: population "
-            f"{run['population']}, {run['episodes']} episodes of {run['steps']} steps each")
+            f"{run['population']}, {run['episodes']} episodes of up to {run['steps']} steps each")
 
 
 def plot_learning_curve(fitness_csv, png, title=None):

@@ -214,3 +214,22 @@ def test_evaluate_runs_the_kept_controllers_on_the_report_set(study, cluster, tm
     before = results.read_bytes()
     assert main(argv) == 0
     assert results.read_bytes() == before
+
+
+def test_record_best_records_held_out_episodes_of_each_kept_controller(study, cluster, tmp_path,
+                                                                       capsys):
+    out, _ = study
+    copy = tmp_path / "study"
+    shutil.copytree(out, copy)
+    assert main(_cli(str(copy), cluster.address) + ["--record-best", "2"]) == 0, \
+        capsys.readouterr().err
+    env = orbilon.Env(task="discriminate")
+    for run in range(RUNS):
+        folder = copy / f"run-{run}"
+        kept = orbilon.load_controller(str(folder / "best.controller"))
+        for number, seed in enumerate(selection_seeds("discriminate", 2), start=1):
+            recording = orbilon.load_recording(str(folder / "recordings" / f"episode-{number:06d}.h5"))
+            total = env.rollout(kept, seed=int(seed))
+            assert recording.complete and len(recording) == env.elapsed_steps
+            assert recording.reward.sum() == total and recording.task == "discriminate"
+            assert recording.controllers[0].split() == (folder / "best.controller").read_text().split()

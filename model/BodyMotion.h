@@ -2,7 +2,8 @@
 
 // Internal to the library: not installed, not part of its interface.
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <orbilon/math/Angles.h>
 #include <orbilon/model/Body.h>
@@ -25,13 +26,13 @@ public:
         while (b.angle < 0.0) b.angle += fullTurn;
     }
 
-    // Whether movePose would leave the pose as it is, to the bit: no
-    // velocity, an angle within its range, and no -0 that adding a 0 would
-    // turn into 0.
+    // Whether movePose would leave the pose as it is, to the bit: velocities
+    // of exactly +0 (what a body without force gets), an angle within its
+    // range, and no -0 that adding +0 would turn into +0.
     static bool standsStill(const Body& b) {
-        return b.velocity.x == 0.0 && b.velocity.y == 0.0 && b.angularVelocity == 0.0 &&
-               b.angle >= 0.0 && b.angle <= fullTurn && !negativeZero(b.position.x) &&
-               !negativeZero(b.position.y) && !negativeZero(b.angle);
+        if ((bits(b.velocity.x) | bits(b.velocity.y) | bits(b.angularVelocity)) != 0) return false;
+        return bits(b.position.x) != negativeZero && bits(b.position.y) != negativeZero &&
+               bits(b.angle) != negativeZero && b.angle >= 0.0 && b.angle <= fullTurn;
     }
     // movePose for a body that stands still.
     static void keepPose(Body& b) {
@@ -50,7 +51,12 @@ public:
     }
 
 private:
-    static bool negativeZero(double v) { return v == 0.0 && std::signbit(v); }
+    static constexpr std::uint64_t negativeZero = std::uint64_t{1} << 63;
+    static std::uint64_t bits(double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
 };
 
 }  // namespace orbilon

@@ -48,6 +48,12 @@ public:
     void sightDisc(const DiscBody& disc, double dx, double dy) {
         if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
     }
+    // Whether the sighting of a circle of `radius` at (dx, dy) from the eye
+    // point may change a cell; if not, sightDisc would do nothing.
+    bool maySee(double dx, double dy, double radius) { return !passesOver(dx, dy, radius); }
+    // The sighting without the cheap rejection, for a caller that has asked
+    // maySee.
+    void sightDiscInFull(const DiscBody& disc);
     void sightCapsule(const CapsuleBody& capsule);
 
     // The unit vector along `base` (the parent's angle plus
@@ -95,7 +101,6 @@ private:
         return lowOpen > highOpen && std::isfinite(dx) && std::isfinite(dy);
     }
     void remakeCone(double base);
-    void sightDiscInFull(const DiscBody& disc);
     // Each whether some cell reached 1.
     bool markCells(double a, double b);
     enum class Walk { waiting, open, shift };

@@ -175,11 +175,12 @@ bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {
 // The eyes never see a wall.
 bool Agent::collideWithBorder(Body& border, ContactList* list) {
     const BorderBody& wall = static_cast<const BorderBody&>(border);
+    const bool near0 = !wallOutOfReach(wall, *discs[0]);
+    const bool near1 = !wallOutOfReach(wall, *discs[1]);
+    if (!(near0 || near1)) return false;
     bool touched = false;
-    for (int i = 0; i < 2; ++i) {
-        if (!wallOutOfReach(wall, *discs[i]) && discs[i]->collideWithBorder(border, list))
-            touched = true;
-    }
+    if (near0 && discs[0]->DiscBody::collideWithBorder(border, list)) touched = true;
+    if (near1 && discs[1]->DiscBody::collideWithBorder(border, list)) touched = true;
     return touched;
 }
 

@@ -4,6 +4,7 @@
 #include <orbilon/math/Angles.h>
 #include <orbilon/model/BodyMotion.h>
 #include <orbilon/model/ContactSolver.h>
+#include <orbilon/model/PairDispatch.h>
 #include <orbilon/model/StateBuffer.h>
 
 namespace orbilon {
@@ -19,6 +20,10 @@ Body::Body(const std::string& name_, int sensorCount_, double sensorScale_, Colo
 Body::~Body() = default;
 
 void Body::attachToWorld(World&) {}
+
+void Body::collideWithEach(Body* const* others, std::size_t count, ContactList& list) {
+    for (std::size_t k = 0; k < count; ++k) PairDispatch::meet(*this, *others[k], list);
+}
 
 bool Body::collideWithCapsule(Body& capsule, ContactList* list) { return collide(capsule, list); }
 

@@ -40,6 +40,10 @@ public:
     virtual bool collideWithDisc(Body& disc, ContactList* list);
     virtual bool collideWithBorder(Body& border, ContactList* list);
     virtual bool collide(Body& other, ContactList* list) = 0;
+    // Meets `count` bodies numbered after this one, in order, as the world
+    // meets each pair (this body first); a body that meets many at a time
+    // (an agent meets every body) does it here in one go.
+    virtual void collideWithEach(Body* const* others, std::size_t count, ContactList& list);
     virtual void computeMass(double density);
     virtual void computeInertia();
     virtual bool isDisc();

@@ -50,6 +50,8 @@ void BroadPhase::add(Body& body) {
     const Body::Kind kind = body.kind();
     collidesInternally.push_back(kind == Body::Kind::other || kind == Body::Kind::handsOver);
     walls.push_back(kind == Body::Kind::border);
+    meetsMany.push_back(kind == Body::Kind::handsOver);
+    partnerList.push_back(nullptr);
     if (kind == Body::Kind::border && number < maskBodies) wallBodies |= std::uint64_t{1} << number;
     internalBodies.reserve(bodies.size());
     const bool grows = sweep.size() == sweep.capacity();

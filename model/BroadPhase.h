@@ -46,9 +46,11 @@ public:
     void find(ContactList& list);
     // Hands each pair the last find() found to meet(first, second), in pair
     // order, but for pairs of two walls (exactly BorderBody), which never
-    // touch.
-    template <typename Meet>
-    void forEachPair(Meet&& meet) const;
+    // touch. A body that hands pairs over (Body::Kind::handsOver) gets the
+    // partners numbered after it all at once, through
+    // meetEach(first, partners, count).
+    template <typename Meet, typename MeetEach>
+    void forEachPair(Meet&& meet, MeetEach&& meetEach);
 
     // The pairs found by findPairs, valid until the next call.
     class Pairs {
@@ -180,6 +182,8 @@ private:
     std::vector<Body::Box> keptBoxes;
     std::uint64_t movedBodies = 0;  // a bit for each body whose box changed since
     std::vector<char> walls;        // by body number
+    std::vector<char> meetsMany;    // by body number: hands pairs over
+    std::vector<Body*> partnerList;  // a body's partners, for meetEach
     // The bodies with internal contacts in sweep order, made again when the
     // order changes.
     std::vector<Body*> internalBodies;
@@ -187,20 +191,38 @@ private:
     std::uint64_t wallBodies = 0;   // a bit for each wall of a small world
 };
 
-template <typename Meet>
-void BroadPhase::forEachPair(Meet&& meet) const {
+template <typename Meet, typename MeetEach>
+void BroadPhase::forEachPair(Meet&& meet, MeetEach&& meetEach) {
     Body* const* const body = bodies.data();
+    Body** const partners = partnerList.data();
+    const char* const many = meetsMany.data();
     if (!smallWorld) {
-        for (const BodyPair& pair : foundPairs()) {
-            if (!(walls[pair.order >> 32] && walls[pair.order & 0xffffffffu]))
-                meet(*pair.first, *pair.second);
+        const BodyPair* const end = pairs.data() + pairCount;
+        for (const BodyPair* p = pairs.data(); p != end;) {
+            const std::uint64_t first = p->order >> 32;
+            if (many[first]) {
+                std::size_t n = 0;
+                for (; p != end && (p->order >> 32) == first; ++p) partners[n++] = p->second;
+                meetEach(*body[first], partners, n);
+                continue;
+            }
+            if (!(walls[first] && walls[p->order & 0xffffffffu])) meet(*p->first, *p->second);
+            ++p;
         }
         return;
     }
     const std::uint64_t* const mask = partnerMasks.data();
     const std::size_t count = bodies.size();
     for (std::size_t a = 0; a < count; ++a) {
-        for (std::uint64_t m = mask[a]; m != 0; m &= m - 1) meet(*body[a], *body[__builtin_ctzll(m)]);
+        std::uint64_t m = mask[a];
+        if (m == 0) continue;
+        if (many[a]) {
+            std::size_t n = 0;
+            for (; m != 0; m &= m - 1) partners[n++] = body[__builtin_ctzll(m)];
+            meetEach(*body[a], partners, n);
+            continue;
+        }
+        for (; m != 0; m &= m - 1) meet(*body[a], *body[__builtin_ctzll(m)]);
     }
 }
 

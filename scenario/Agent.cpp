@@ -11,6 +11,7 @@
 #include <orbilon/model/CapsuleBody.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/EyeBody.h>
+#include <orbilon/model/PairDispatch.h>
 #include <orbilon/model/StateBuffer.h>
 #include <orbilon/scenario/RandomWalkController.h>
 #include <orbilon/math/Angles.h>
@@ -148,19 +149,36 @@ bool Agent::outOfReach(const BorderBody& wall, const DiscBody& disc) {
 // pair test, and each eye sights the other disc. The eyes sit at their discs'
 // centres, so one difference of centres serves both.
 bool Agent::collideWithDisc(Body& disc, ContactList* list) {
-    const DiscBody& other = static_cast<const DiscBody&>(disc);
+    return meetDisc(static_cast<DiscBody&>(disc), list);
+}
+
+// Inline here: the agent meets every disc of the world, every step.
+inline bool Agent::meetDisc(DiscBody& other, ContactList* list) {
     const Vector2& c = other.position;
     bool touched = false;
     for (int i = 0; i < 2; ++i) {
         DiscBody& mine = *discs[i];
         const double dx = c.x - mine.position.x;
         const double dy = c.y - mine.position.y;
-        if (!discsOutOfReach(dx, dy, other.radius + mine.radius) &&
-            disc.collideWithDisc(mine, list))
+        // The other disc's own test: it may be of a class derived from DiscBody.
+        if (!discsOutOfReach(dx, dy, other.radius + mine.radius) && other.collideWithDisc(mine, list))
             touched = true;
         eyes[i]->sightDisc(other, dx, dy);
     }
     return touched;
+}
+
+// As the world's dispatch meets each pair, without a virtual call for each.
+void Agent::collideWithEach(Body* const* others, std::size_t count, ContactList& list) {
+    for (std::size_t k = 0; k < count; ++k) {
+        Body& other = *others[k];
+        switch (other.kind()) {
+            case Kind::disc: meetDisc(static_cast<DiscBody&>(other), &list); break;
+            case Kind::capsule: Agent::collideWithCapsule(other, &list); break;
+            case Kind::border: Agent::collideWithBorder(other, &list); break;
+            default: PairDispatch::meet(*this, other, list); break;
+        }
+    }
 }
 
 bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {

@@ -39,6 +39,7 @@ public:
     bool collideWithDisc(Body& disc, ContactList* list) override;
     bool collideWithBorder(Body& border, ContactList* list) override;
     bool collide(Body& other, ContactList* list) override;
+    void collideWithEach(Body* const* others, std::size_t count, ContactList& list) override;
     void integrate(double dt) override;
     void computeFreeVelocity() override;
     void applyContactForces(const ContactList& list) override;
@@ -134,6 +135,7 @@ private:
 
     // Each disc, then its eye, meets `other` through the generic dispatch.
     bool collideParts(Body& other, ContactList* list);
+    bool meetDisc(DiscBody& other, ContactList* list);
     void updatePose();
     void fillInputs();
     // The disc's momentum along the forward direction in units of the full

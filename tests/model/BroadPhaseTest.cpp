@@ -185,7 +185,11 @@ TEST(BroadPhaseTest, SmallWorldListsThePairsOfWalls) {
         EXPECT_EQ(listed, expected) << "step " << step;
         Pairs handed;
         broadPhase.forEachPair(
-            [&handed](Body& a, Body& b) { handed.emplace_back(a.worldIndex(), b.worldIndex()); });
+            [&handed](Body& a, Body& b) { handed.emplace_back(a.worldIndex(), b.worldIndex()); },
+            [&handed](Body& a, Body* const* others, std::size_t count) {
+                for (std::size_t k = 0; k < count; ++k)
+                    handed.emplace_back(a.worldIndex(), others[k]->worldIndex());
+            });
         Pairs withoutWallPairs;
         for (const auto& pair : expected) {
             if (pair.second >= walls.size()) withoutWallPairs.push_back(pair);

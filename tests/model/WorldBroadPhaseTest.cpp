@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/BodyTestAccess.h"
 #include "support/ProbeBody.h"
+#include <orbilon/model/BorderBody.h>
+#include <orbilon/model/ContactList.h>
+#include <orbilon/model/DiscBody.h>
 #include <orbilon/model/World.h>
 
 namespace orbilon {
@@ -89,6 +93,31 @@ TEST(BroadPhase, AnUnboundedBodyIsPairedWithEveryOtherOnce) {
     world.findContacts();
     // Pair order is the order of addBody; each pair goes through its first body.
     EXPECT_THAT(collisions(log), ElementsAre("p collide all", "q collide all", "all collide r"));
+}
+
+// A body that meets many partners at once does by default what the pair
+// hand-over would do with each, in the order given.
+TEST(BroadPhase, MeetingManyAtOnceMeetsEachInTurn) {
+    std::vector<std::string> log;
+    ProbeBody a("a", log);
+    ProbeBody b("b", log);
+    ProbeBody c("c", log);
+    ContactList list;
+    Body* const others[] = {&c, &b};
+    a.collideWithEach(others, 2, list);
+    EXPECT_THAT(collisions(log), ElementsAre("a collide c", "a collide b"));
+
+    // A wall with two discs, one on the floor, one above it.
+    BorderBody floor(0.0, 0.0, 0.0, 1.0, "floor");
+    DiscBody resting(0.1, 1.0, 0.1, "", 0, 0.0, 0.1, blackColour, transparentColour);
+    DiscBody above(0.1, 2.0, 0.5, "", 0, 0.0, 0.1, blackColour, transparentColour);
+    for (Body* body : std::initializer_list<Body*>{&floor, &resting, &above})
+        BodyTestAccess::takeKind(*body);
+    Body* const discs[] = {&resting, &above};
+    floor.collideWithEach(discs, 2, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].first.owner, &resting);
+    EXPECT_EQ(list[0].second.owner, &floor);
 }
 
 TEST(BroadPhase, ASingleBodyOnlyCollidesInternallyOncePerStep) {

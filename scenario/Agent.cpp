@@ -283,8 +283,14 @@ void Agent::fillInputs() {
     splitPush(forwardPush(*discs[1], cosTheta, sinTheta), values + rightPushInputs);
     splitPush(forwardPush(*discs[0], cosTheta, sinTheta), values + leftPushInputs);
 
-    // A controller with fewer inputs sees only the ones it has.
-    controller->receive(values, inputCount);
+    // A controller with fewer inputs sees only the ones it has. Without a
+    // lesion to hold some at 0, the values go to its inputs as they are.
+    if (controller->lesion().heldMask() == 0) {
+        const std::size_t count = std::min(std::size_t{inputCount}, controller->inputs.size());
+        std::copy_n(values, count, controller->inputs.begin());
+    } else {
+        controller->receive(values, inputCount);
+    }
 }
 
 double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {

@@ -141,8 +141,9 @@ void EyeBody::remakeCone(double base) {
         baseDirection = coneDirection(base);
     }
     coneBase = base;
-    coneUsable = false;
-    if (lowOpen > highOpen) return;
+    cheap.cone = false;
+    cheap.blind = lowOpen > highOpen;
+    if (cheap.blind) return;
     // Beyond a cone edge lies a half-turn of directions starting at the edge;
     // it misses the cone only while the cone is narrower than a half-turn.
     const double width = (highOpen + 1 - lowOpen) * cellWidth + 2.0 * coneMargin;
@@ -151,9 +152,9 @@ void EyeBody::remakeCone(double base) {
     const Vector2& r = rightTurns[static_cast<std::size_t>(lowOpen)];
     const double c = baseDirection.x;
     const double s = baseDirection.y;
-    coneLeft = Vector2(c * l.x - s * l.y, s * l.x + c * l.y);
-    coneRight = Vector2(c * r.x - s * r.y, s * r.x + c * r.y);
-    coneUsable = true;
+    cheap.left = Vector2(c * l.x - s * l.y, s * l.x + c * l.y);
+    cheap.right = Vector2(c * r.x - s * r.y, s * r.x + c * r.y);
+    cheap.cone = true;
 }
 
 bool EyeBody::collideWithDisc(Body& disc, ContactList*) {
@@ -184,14 +185,14 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
     const Vector2 p1(h.x + c.x - e.x, h.y + c.y - e.y);
     const Vector2 p2(c.x - h.x - e.x, c.y - h.y - e.y);
     if (!(base == coneBase)) remakeCone(base);
-    if (coneUsable) {
+    if (cheap.cone) {
         // Both end circles beyond the same edge: so is the whole capsule, and
         // its interval, less than a half-turn wide, lies beyond the edge.
         const double r = capsule.radius;
-        if ((coneLeft.cross(p1) > r && coneLeft.cross(p2) > r) ||
-            (p1.cross(coneRight) > r && p2.cross(coneRight) > r))
+        if ((cheap.left.cross(p1) > r && cheap.left.cross(p2) > r) ||
+            (p1.cross(cheap.right) > r && p2.cross(cheap.right) > r))
             return;
-    } else if (lowOpen > highOpen && std::isfinite(p1.x) && std::isfinite(p1.y) &&
+    } else if (cheap.blind && std::isfinite(p1.x) && std::isfinite(p1.y) &&
                std::isfinite(p2.x) && std::isfinite(p2.y)) {
         return;
     }

@@ -48,11 +48,32 @@ public:
     void sightDisc(const DiscBody& disc, double dx, double dy) {
         if (!passesOver(dx, dy, disc.radius)) sightDiscInFull(disc);
     }
-    // Whether the sighting of a circle of `radius` at (dx, dy) from the eye
-    // point may change a cell; if not, sightDisc would do nothing.
-    bool maySee(double dx, double dy, double radius) { return !passesOver(dx, dy, radius); }
+    // The cheap rejection of what no cell can take, for a caller that meets
+    // many bodies in a row: it holds while the cells and the parent's angle
+    // stay as they are, so it is asked for again after a sighting.
+    struct Rejection {
+        // Along the cone's edges from the eye, a little shorter than unit
+        // length (see passesOver below).
+        Vector2 left;
+        Vector2 right;
+        bool cone = false;   // whether the edges apply
+        bool blind = false;  // whether every cell is full
+
+        // Whether the circle of `radius` at (dx, dy) from the eye point can
+        // be passed over without its sighting changing any cell.
+        bool passesOver(double dx, double dy, double radius) const {
+            if (cone) return left.x * dy - left.y * dx > radius || dx * right.y - dy * right.x > radius;
+            // Full cells stay full; what is not a number would still spoil them.
+            return blind && std::isfinite(dx) && std::isfinite(dy);
+        }
+    };
+    const Rejection& rejection() {
+        const double base = parentBody->angle + parentAngleOffset;
+        if (!(base == coneBase)) remakeCone(base);
+        return cheap;
+    }
     // The sighting without the cheap rejection, for a caller that has asked
-    // maySee.
+    // its rejection.
     void sightDiscInFull(const DiscBody& disc);
     void sightCapsule(const CapsuleBody& capsule);
 
@@ -91,14 +112,7 @@ private:
     // Whether the circle of `radius` at (dx, dy) from the eye point can be
     // passed over without its sighting changing any cell.
     bool passesOver(double dx, double dy, double radius) {
-        const double base = parentBody->angle + parentAngleOffset;
-        if (!(base == coneBase)) remakeCone(base);
-        if (coneUsable) {
-            return coneLeft.x * dy - coneLeft.y * dx > radius ||
-                   dx * coneRight.y - dy * coneRight.x > radius;
-        }
-        // Full cells stay full; what is not a number would still spoil them.
-        return lowOpen > highOpen && std::isfinite(dx) && std::isfinite(dy);
+        return rejection().passesOver(dx, dy, radius);
     }
     void remakeCone(double base);
     // Each whether some cell reached 1.
@@ -111,13 +125,10 @@ private:
 
     int lowOpen = 0;
     int highOpen = -1;
-    bool coneUsable = false;
+    Rejection cheap;
     double coneBase = std::nan("");       // the viewing direction the cone was made for
     double directionBase = std::nan("");  // and that baseDirection was worked out for
     Vector2 baseDirection;
-    // Along the cone's edges from the eye, a little shorter than unit length.
-    Vector2 coneLeft;
-    Vector2 coneRight;
     // For each cell boundary, the turn from the viewing direction to the
     // edge just beyond it on the left and on the right.
     std::vector<Vector2> leftTurns;

@@ -169,14 +169,34 @@ inline bool Agent::meetDisc(DiscBody& other, ContactList* list) {
 }
 
 // As the world's dispatch meets each pair, without a virtual call for each.
+// The discs of exactly their class, most of the partners, are met here, with
+// the eyes' cheap rejections taken once (and again after a sighting, which
+// may fill a cell).
 void Agent::collideWithEach(Body* const* others, std::size_t count, ContactList& list) {
+    const EyeBody::Rejection* view[2] = {&eyes[0]->rejection(), &eyes[1]->rejection()};
     for (std::size_t k = 0; k < count; ++k) {
         Body& other = *others[k];
-        switch (other.kind()) {
-            case Kind::disc: meetDisc(static_cast<DiscBody&>(other), &list); break;
-            case Kind::capsule: Agent::collideWithCapsule(other, &list); break;
-            case Kind::border: Agent::collideWithBorder(other, &list); break;
-            default: PairDispatch::meet(*this, other, list); break;
+        if (other.kind() != Kind::disc) {
+            switch (other.kind()) {
+                case Kind::capsule: Agent::collideWithCapsule(other, &list); break;
+                case Kind::border: Agent::collideWithBorder(other, &list); break;
+                default: PairDispatch::meet(*this, other, list); break;
+            }
+            view[0] = &eyes[0]->rejection();
+            view[1] = &eyes[1]->rejection();
+            continue;
+        }
+        DiscBody& disc = static_cast<DiscBody&>(other);
+        const Vector2& c = disc.position;
+        for (int i = 0; i < 2; ++i) {
+            DiscBody& mine = *discs[i];
+            const double dx = c.x - mine.position.x;
+            const double dy = c.y - mine.position.y;
+            if (!discsOutOfReach(dx, dy, disc.radius + mine.radius))
+                disc.DiscBody::collideWithDisc(mine, &list);
+            if (view[i]->passesOver(dx, dy, disc.radius)) continue;
+            eyes[i]->sightDiscInFull(disc);
+            view[i] = &eyes[i]->rejection();
         }
     }
 }

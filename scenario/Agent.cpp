@@ -211,14 +211,21 @@ bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {
 }
 
 // The eyes never see a wall.
+// Most steps both discs are far from a wall: that is told before anything
+// else is set up.
 bool Agent::collideWithBorder(Body& border, ContactList* list) {
     const BorderBody& wall = static_cast<const BorderBody&>(border);
-    const bool near0 = !wallOutOfReach(wall, *discs[0]);
-    const bool near1 = !wallOutOfReach(wall, *discs[1]);
-    if (!(near0 || near1)) return false;
+    if (wallOutOfReach(wall, *discs[0]) && wallOutOfReach(wall, *discs[1])) return false;
+    return meetWall(border, list);
+}
+
+bool Agent::meetWall(Body& border, ContactList* list) {
+    const BorderBody& wall = static_cast<const BorderBody&>(border);
     bool touched = false;
-    if (near0 && discs[0]->DiscBody::collideWithBorder(border, list)) touched = true;
-    if (near1 && discs[1]->DiscBody::collideWithBorder(border, list)) touched = true;
+    for (auto& disc : discs) {
+        if (!wallOutOfReach(wall, *disc) && disc->DiscBody::collideWithBorder(border, list))
+            touched = true;
+    }
     return touched;
 }
 

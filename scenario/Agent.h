@@ -136,6 +136,7 @@ private:
     // Each disc, then its eye, meets `other` through the generic dispatch.
     bool collideParts(Body& other, ContactList* list);
     bool meetDisc(DiscBody& other, ContactList* list);
+    bool meetWall(Body& border, ContactList* list);
     void updatePose();
     void fillInputs();
     // The disc's momentum along the forward direction in units of the full

@@ -196,6 +196,12 @@ void EyeBody::sightCapsule(const CapsuleBody& capsule) {
                std::isfinite(p2.x) && std::isfinite(p2.y)) {
         return;
     }
+    sightCapsuleEnds(capsule, p1, p2, base);
+}
+
+// The capsule seen from the eye through its ends p1 and p2.
+void EyeBody::sightCapsuleEnds(const CapsuleBody& capsule, const Vector2& p1, const Vector2& p2,
+                               double base) {
     const double d1 = p1.length();
     const double d2 = p2.length();
     const double a1 = wrap(std::atan2(p1.y, p1.x) - base);

@@ -115,6 +115,8 @@ private:
         return rejection().passesOver(dx, dy, radius);
     }
     void remakeCone(double base);
+    void sightCapsuleEnds(const CapsuleBody& capsule, const Vector2& p1, const Vector2& p2,
+                          double base);
     // Each whether some cell reached 1.
     bool markCells(double a, double b);
     enum class Walk { waiting, open, shift };

@@ -52,7 +52,8 @@ public:
 
 private:
     static constexpr std::uint64_t negativeZero = std::uint64_t{1} << 63;
-    static std::uint64_t bits(double v) {
+    // Read straight from the body, not by way of a floating-point register.
+    static std::uint64_t bits(const double& v) {
         std::uint64_t b = 0;
         std::memcpy(&b, &v, sizeof b);
         return b;

@@ -10,7 +10,7 @@ namespace orbilon {
 
 EpisodeWorld::EpisodeWorld(std::unique_ptr<Task> task, const EpisodeStart& start,
                            std::unique_ptr<Controller> controller, std::uint64_t stepLimit)
-    : TaskWorld(std::move(task), start, std::move(controller)), limit(stepLimit) {}
+    : TaskWorld(std::move(task), start, std::move(controller), Deciding::beforeEachStep), limit(stepLimit) {}
 
 void EpisodeWorld::step() {
     if (over()) return;

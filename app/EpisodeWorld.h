@@ -11,9 +11,10 @@ class Controller;
 class EpisodeStart;
 class Task;
 
-// An episode of a task as the window shows it: a TaskWorld that also ends,
-// as an environment's episodes do, after a number of steps (a task such as
-// "forward" never ends by itself), and adds up its rewards.
+// An episode of a task as the window shows it: the environment's episode,
+// the controller deciding before each step from outside the agent, that also
+// ends, as an environment's episodes do, after a number of steps (a task such
+// as "forward" never ends by itself), and adds up its rewards.
 class EpisodeWorld : public TaskWorld {
 public:
     // An environment's episodes are as long by default.

@@ -6,7 +6,7 @@
 
 namespace orbilon {
 
-class Agent;
+class Controller;
 class SceneFactory;
 class World;
 
@@ -26,7 +26,9 @@ public:
 
 private:
     SceneFactory& factory;
-    std::vector<Agent*> agents;
+    // The controllers that decide for the agents: a task episode's decider
+    // sits outside its agent.
+    std::vector<Controller*> deciders;
 };
 
 }  // namespace orbilon

@@ -31,9 +31,15 @@ std::optional<Vector2> OrbilonSceneView::grabbedPoint() const {
 
 bool OrbilonSceneView::senses(AgentSenses& senses) const {
     if (agent == nullptr) return false;
-    const Controller& controller = agent->decisionMaker();
-    // What the agent sensed: the controller's own inputs are 0 where lesioned.
-    senses.inputs.assign(agent->sensed(), agent->sensed() + Agent::inputCount);
+    const Controller* decider = episode != nullptr ? episode->decider() : nullptr;
+    const Controller& controller = decider != nullptr ? *decider : agent->decisionMaker();
+    // What the deciding controller was handed as sensed; its own inputs are
+    // 0 where lesioned.
+    if (decider != nullptr) {
+        senses.inputs = episode->received();
+    } else {
+        senses.inputs.assign(agent->sensed(), agent->sensed() + Agent::inputCount);
+    }
     senses.outputs.assign(controller.outputs.begin(), controller.outputs.end());
     const double* firing = controller.neuronFiring();
     senses.neurons.clear();

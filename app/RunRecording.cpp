@@ -9,10 +9,12 @@
 namespace orbilon {
 
 namespace {
-// What the window may show of a recorded step includes its contacts.
-RecordingOptions withContacts() {
+// What the window may show of a recorded step includes its contacts; an
+// episode's inputs and neurons are its decider's.
+RecordingOptions optionsFor(const EpisodeWorld* episode) {
     RecordingOptions options;
     options.contacts = true;
+    if (episode != nullptr && episode->decider() != nullptr) options.deciders = {episode->decider()};
     return options;
 }
 }  // namespace
@@ -22,7 +24,7 @@ RunRecording::RunRecording(const std::string& path, const World& world_, const R
     : target(path),
       world(world_),
       episode(episode_),
-      recorder(std::make_unique<Recorder>(path, world_, info, withContacts())),
+      recorder(std::make_unique<Recorder>(path, world_, info, optionsFor(episode_))),
       lastStep(world_.stepCount()) {
     take();
 }

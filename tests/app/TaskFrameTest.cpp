@@ -12,6 +12,7 @@
 
 #include "GuiWait.h"
 #include "SessionFrame.h"
+#include <orbilon/app/AgentSenses.h>
 #include <orbilon/app/CommandId.h>
 #include <orbilon/app/EpisodeWorld.h>
 #include <orbilon/app/OrbilonSceneView.h>
@@ -36,16 +37,20 @@ std::vector<double> stateOf(const World& world) {
     return buffer.numbers();
 }
 
-// The episode run apart from the window, as the task's own classes run it.
+// The episode run apart from the window, as an environment runs it.
 struct Episode {
-    explicit Episode(std::uint32_t seed) {
+    explicit Episode(std::uint32_t seed, const std::string& controllerFile = forwardFile,
+                     const Lesion& lesion = Lesion()) {
         std::unique_ptr<Task> task = Task::named("discriminate");
         EpisodeRandom random;
         random.seed(seed);
         const EpisodeStart start = task->drawStart(random, OrbilonWorld::scene());
-        world = std::make_unique<TaskWorld>(std::move(task), start, ParametricController::load(forwardFile));
+        std::unique_ptr<ParametricController> controller = ParametricController::load(controllerFile);
+        controller->setLesion(lesion);
+        world = std::make_unique<TaskWorld>(std::move(task), start, std::move(controller),
+                                            TaskWorld::Deciding::beforeEachStep);
         startState = stateOf(*world);
-        while (!world->ended()) world->step();
+        while (!world->ended() && world->steps() < EpisodeWorld::defaultStepLimit) world->step();
     }
     std::string outcome() const { return OrbilonSceneView::outcomeText(world->outcome(), world->steps(), 0.0); }
 
@@ -53,8 +58,10 @@ struct Episode {
     std::vector<double> startState;
 };
 
-std::vector<std::string> words(std::uint32_t seed) {
-    return {"--task", "discriminate", "--seed", std::to_string(seed), "--controller", forwardFile};
+const std::string ctrnnFile = ORBILON_SOURCE_DIR "/controllers/discriminate-ctrnn.txt";
+
+std::vector<std::string> words(std::uint32_t seed, const std::string& controllerFile = forwardFile) {
+    return {"--task", "discriminate", "--seed", std::to_string(seed), "--controller", controllerFile};
 }
 
 wxString outcomeOf(SessionFrame& window) { return window.statusText(StatusReadouts::outcomeField); }
@@ -101,6 +108,52 @@ TEST(TaskFrame, TheEpisodeRunsToItsOutcomeThenPausesAndResetShowsItAgain) {
     const std::set<std::string> every = {"disc caught \u2014 success", "disc not caught \u2014 failure",
                                           "capsule touched \u2014 failure", "capsule avoided \u2014 success"};
     EXPECT_EQ(seen, every);
+}
+
+// The window shows the environment's episode: orbilon.Env(task="discriminate")
+// rolls this controller out with seed 1 to a caught disc at step 255. The
+// lesion it is given reaches the controller that decides, and the senses
+// panel shows that controller.
+TEST(TaskFrame, TheEpisodeIsTheEnvironmentsAndItsDeciderTakesTheLesion) {
+    SessionFrame window(words(1, ctrnnFile));
+    window.start();
+    window.command(idMaximumSpeed);
+    ASSERT_TRUE(pumpUntil([&] { return !outcomeOf(window).empty(); }, 60000));
+    EXPECT_EQ(outcomeOf(window).utf8_string(), "disc caught \u2014 success");
+    EXPECT_EQ(window.statusText(0), "Step: 255");
+    EXPECT_EQ(window.locked([&] { return window.state(); }), stateOf(*Episode(1, ctrnnFile).world));
+
+    const auto* episode = dynamic_cast<const EpisodeWorld*>(window.world.get());
+    ASSERT_NE(episode, nullptr);
+    ASSERT_NE(episode->decider(), nullptr);
+    AgentSenses senses;
+    ASSERT_TRUE(window.locked([&] { return window.session.view().senses(senses); }));
+    EXPECT_EQ(senses.inputs, episode->received());
+    EXPECT_EQ(senses.outputs, episode->decider()->outputs);
+    ASSERT_EQ(senses.neurons.size(), episode->decider()->neuronCount());
+    for (std::size_t i = 0; i < senses.neurons.size(); ++i)
+        EXPECT_EQ(senses.neurons[i], static_cast<float>(episode->decider()->neuronFiring()[i]));
+
+    const Lesion lesion = Lesion::parse("eyes", "");
+    window.locked([&] {
+        window.session.lesions().setLesion(lesion);
+        return 0;
+    });
+    EXPECT_EQ(episode->decider()->lesion(), lesion);
+    // The agent's own controller only senses: a lesion there would blind the
+    // observation itself.
+    EXPECT_TRUE(window.locked([&] { return episode->agent().decisionMaker().lesion().empty(); }));
+    ASSERT_TRUE(window.locked([&] { return window.session.view().senses(senses); }));
+    EXPECT_EQ(senses.heldInputs, lesion.heldMask());
+
+    // Reset replays the episode with the lesion kept, from the same start.
+    window.command(idReset);
+    const auto* again = dynamic_cast<const EpisodeWorld*>(window.world.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(window.locked([&] { return again->decider()->lesion(); }), lesion);
+    ASSERT_TRUE(pumpUntil([&] { return !outcomeOf(window).empty(); }, 60000));
+    const Episode blind(1, ctrnnFile, lesion);
+    EXPECT_EQ(window.locked([&] { return window.state(); }), stateOf(*blind.world));
 }
 
 // The task places every body itself: a scene file is refused and the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,10 +13,13 @@
 #include <orbilon/model/StateBuffer.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/DiscriminateTask.h>
+#include <orbilon/scenario/EpisodeRandom.h>
 #include <orbilon/scenario/EpisodeStart.h>
+#include <orbilon/scenario/ExternalController.h>
 #include <orbilon/scenario/ExploreTask.h>
 #include <orbilon/scenario/ForwardTask.h>
 #include <orbilon/scenario/OrbilonWorld.h>
+#include <orbilon/scenario/ParametricController.h>
 #include <orbilon/scenario/TaskWorld.h>
 #include "support/RecordingController.h"
 
@@ -113,6 +117,110 @@ TEST(TaskWorldTest, ExploreRewardsCountTheNewCellsEntered) {
     EXPECT_EQ(total, static_cast<double>(visited.size() - 1));
     EXPECT_GT(total, 10.0);
     EXPECT_GT(returns, 0);
+}
+
+namespace {
+
+const std::string ctrnnFile = ORBILON_SOURCE_DIR "/controllers/discriminate-ctrnn.txt";
+
+EpisodeStart discriminateStart(std::uint64_t seed) {
+    EpisodeRandom random;
+    random.seed(seed);
+    return DiscriminateTask().drawStart(random, OrbilonWorld::scene());
+}
+
+std::vector<double> neuronsOf(const Controller& controller) {
+    const double* states = controller.neuronStates();
+    return states ? std::vector<double>(states, states + controller.neuronCount()) : std::vector<double>{};
+}
+
+// An environment's rollout written out by hand: the agent driven from
+// outside, the first observation from a trial step thrown away, the action
+// given before each step.
+struct HandRollout {
+    HandRollout(const EpisodeStart& start, std::unique_ptr<Controller> decider_)
+        : world(std::make_unique<DiscriminateTask>(), start,
+                std::make_unique<ExternalController>(Agent::inputCount, Agent::outputCount)),
+          decider(std::move(decider_)) {
+        World trial;
+        const Agent& seeing = start.build(trial, std::make_unique<Controller>(Agent::inputCount, Agent::outputCount));
+        trial.step();
+        obs = seeing.inputs();
+        decider->resetState();
+    }
+    void step() {
+        decider->receive(obs.data(), obs.size());
+        decider->compute();
+        world.agent().act(decider->outputs.data());
+        world.step();
+        obs = world.agent().inputs();
+    }
+
+    TaskWorld world;
+    std::unique_ptr<Controller> decider;
+    std::vector<float> obs;
+};
+
+}  // namespace
+
+// The window's episode is judged against the environment's: every step's
+// world, reward and decider state must be the same bits, lesioned or not.
+TEST(TaskWorldTest, DecidingBeforeEachStepIsTheEnvironmentsRollout) {
+    struct Case {
+        std::uint64_t seed;
+        Lesion lesion;
+        // Where orbilon.Env's rollout of this controller catches the disc, or 0.
+        std::uint64_t caughtAt;
+    };
+    const std::vector<Case> cases = {
+        {1, Lesion(), 255},
+        {2, Lesion(), 0},
+        {1, Lesion::parse("left-eye,30", "2=0.5"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        SCOPED_TRACE(c.lesion.describe());
+        const EpisodeStart start = discriminateStart(c.seed);
+        std::unique_ptr<ParametricController> controller = ParametricController::load(ctrnnFile);
+        controller->setLesion(c.lesion);
+        HandRollout expected(start, controller->copy());
+        TaskWorld episode(std::make_unique<DiscriminateTask>(), start, controller->copy(),
+                          TaskWorld::Deciding::beforeEachStep);
+        ASSERT_NE(episode.decider(), nullptr);
+        EXPECT_EQ(episode.decider()->lesion(), c.lesion);
+        EXPECT_EQ(episode.observation(), expected.obs);
+        EXPECT_EQ(bits(episode), bits(expected.world));
+        constexpr std::uint64_t limit = 1000;
+        while (!expected.world.ended() && expected.world.steps() < limit) {
+            const std::vector<float> handed = expected.obs;
+            expected.step();
+            episode.step();
+            ASSERT_EQ(bits(episode), bits(expected.world)) << "step " << episode.steps();
+            const double rewards[2] = {episode.lastReward(), expected.world.lastReward()};
+            ASSERT_EQ(std::memcmp(&rewards[0], &rewards[1], sizeof(double)), 0);
+            ASSERT_EQ(episode.received(), handed);
+            ASSERT_EQ(episode.decider()->inputs, expected.decider->inputs);
+            ASSERT_EQ(neuronsOf(*episode.decider()), neuronsOf(*expected.decider));
+            ASSERT_EQ(episode.observation(), expected.obs);
+        }
+        EXPECT_EQ(episode.ended(), expected.world.ended());
+        EXPECT_EQ(episode.outcome().success, expected.world.outcome().success);
+        EXPECT_EQ(episode.outcome().object, expected.world.outcome().object);
+        if (c.caughtAt != 0) {
+            EXPECT_EQ(episode.steps(), c.caughtAt);
+            EXPECT_TRUE(episode.outcome().success);
+            EXPECT_EQ(episode.outcome().object, "disc");
+        }
+        // The agent's own controller only senses: the lesion is the decider's.
+        EXPECT_TRUE(episode.agent().decisionMaker().lesion().empty());
+        EXPECT_FALSE(episode.agent().decisionMaker().decides());
+    }
+}
+
+TEST(TaskWorldTest, ADeciderOutsideTheUnitRangeIsRefused) {
+    TaskWorld episode(std::make_unique<DiscriminateTask>(), discriminateStart(1),
+                      constant({1.0f, 0.0f, 1.5f, 0.0f, 0.5f}), TaskWorld::Deciding::beforeEachStep);
+    EXPECT_THROW(episode.step(), std::domain_error);
 }
 
 }  // namespace orbilon

@@ -290,6 +290,21 @@ void Agent::control() {
     act(controllerOutputs());
 }
 
+inline double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
+    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass() / maxDriveForce;
+}
+
+// Two non-negative inputs: the forward part, then the backward part.
+inline void Agent::splitPush(double push, float* pair) {
+    if (push > 0.0) {
+        pair[0] = static_cast<float>(std::min(push, 1.0));
+        pair[1] = 0.0f;
+    } else {
+        pair[0] = 0.0f;
+        pair[1] = static_cast<float>(std::min(-push, 1.0));
+    }
+}
+
 void Agent::fillInputs() {
     float* values = sensedValues;
     for (int i = 0; i < eyeCells; ++i) {
@@ -320,20 +335,7 @@ void Agent::fillInputs() {
     }
 }
 
-double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
-    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass() / maxDriveForce;
-}
 
-// Two non-negative inputs: the forward part, then the backward part.
-void Agent::splitPush(double push, float* pair) {
-    if (push > 0.0) {
-        pair[0] = static_cast<float>(std::min(push, 1.0));
-        pair[1] = 0.0f;
-    } else {
-        pair[0] = 0.0f;
-        pair[1] = static_cast<float>(std::min(-push, 1.0));
-    }
-}
 
 // A controller with fewer outputs reads as 0 in the missing ones.
 // A controller with fewer outputs leaves the missing commands at 0.

@@ -112,9 +112,12 @@ bool EyeBody::collideWithBorder(Body&, ContactList*) { return false; }
 
 bool EyeBody::pick(const Vector2&, Vector2&, const Body*&) const { return false; }
 
+// Every cell empty, so every cell open.
 void EyeBody::resetSensors() {
     Body::resetSensors();
-    findOpenCells();
+    lowOpen = 0;
+    highOpen = sensorCount - 1;
+    coneBase = std::nan("");
 }
 
 void EyeBody::restoreState(const StateBuffer& in) {

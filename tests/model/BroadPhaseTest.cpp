@@ -151,6 +151,9 @@ TEST(BroadPhaseTest, SmallWorldListsThePairsOfWalls) {
     walls.push_back(std::make_unique<BorderBody>(0, 0, 0, 1, "floor"));
     walls.push_back(std::make_unique<BorderBody>(6, 0, -1, 0, "right"));
     walls.push_back(std::make_unique<BorderBody>(0, 4, 0, -1, "top"));
+    // The bodies outlive the broad phase, which hands them their boxes back.
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<ProbeBody>> probes;
     BroadPhase broadPhase;
     std::vector<Body*> all;
     for (std::size_t i = 0; i < walls.size(); ++i) {
@@ -159,8 +162,6 @@ TEST(BroadPhaseTest, SmallWorldListsThePairsOfWalls) {
         broadPhase.add(*walls[i]);
         all.push_back(walls[i].get());
     }
-    std::vector<std::string> log;
-    std::vector<std::unique_ptr<ProbeBody>> probes;
     for (const double x : {-0.5, 3.0, 5.9}) {
         probes.push_back(std::make_unique<ProbeBody>("p", log, Vector2(x, -0.1), Vector2(x + 0.2, 0.1)));
         BodyTestAccess::setWorldIndex(*probes.back(), all.size());

@@ -7,6 +7,7 @@
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactGeometry.h>
 #include <orbilon/math/Angles.h>
+#include <orbilon/math/ApproximateDirection.h>
 
 namespace orbilon {
 
@@ -14,6 +15,10 @@ namespace {
 // Coincident centres give no direction; this one is as good as any other and
 // keeps the pair's rows finite.
 const Vector2 coincidentNormal(1.0, 0.0);
+// How close to a cell's edge, in cells, a cheap direction is not trusted,
+// and up to how many cells its error stays well within that.
+constexpr double cellEdgeMargin = 1.0e-6;
+constexpr int maxQuickCells = 1024;
 }  // namespace
 
 DiscBody::DiscBody(double radius_, double x, double y, const std::string& name, int cells,
@@ -114,9 +119,20 @@ bool DiscBody::pick(const Vector2& worldPoint, Vector2& grabOffset,
     return true;
 }
 
+// A cheap arc tangent decides unless the direction lies within a millionth
+// of a cell of a cell's edge (an error of maxDirectionError moves it by far
+// less); there the library's decides, as it always would.
 int DiscBody::cellFor(const Vector2& rimVector) const {
     if (sensorCount == 0) return -1;
-    const double t = turnFraction(std::atan2(rimVector.y, rimVector.x), cellOffset + angle);
+    const double start = cellOffset + angle;
+    double direction = 0.0;
+    if (sensorCount <= maxQuickCells && approximateDirection(rimVector.y, rimVector.x, direction)) {
+        const double place = turnFraction(direction, start) * sensorCount;
+        const double within = place - std::floor(place);
+        if (within > cellEdgeMargin && within < 1.0 - cellEdgeMargin)
+            return static_cast<int>(std::floor(place));
+    }
+    const double t = turnFraction(std::atan2(rimVector.y, rimVector.x), start);
     return static_cast<int>(std::floor(t * sensorCount));
 }
 

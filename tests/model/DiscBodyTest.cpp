@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <memory>
 
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/BorderBody.h>
 #include <orbilon/model/ContactGeometry.h>
+#include <orbilon/math/Angles.h>
 #include <orbilon/model/DiscBody.h>
 #include "support/BodyTestAccess.h"
 #include "support/MockPainter.h"
@@ -87,6 +89,33 @@ TEST(DiscBody, CellLookupAlwaysStaysInRange) {
         const int cell = d->cellFor(Vector2(std::cos(a), std::sin(a)));
         ASSERT_GE(cell, 0);
         ASSERT_LT(cell, 7);
+    }
+}
+
+// The cell is the one the library's arc tangent gives, also for directions
+// on a cell's edge and a rounding step to either side of it, where a cheap
+// arc tangent cannot tell.
+TEST(DiscBody, CellLookupDecidesAsTheLibrarysArcTangentDoes) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> turn(0.0, 2 * pi);
+    for (const int cells : {1, 3, 8, 13, 1000}) {
+        auto d = disc(0.1, 0.0, 0.0, cells, 0.37);
+        for (int k = 0; k < 3000; ++k) {
+            d->angle = turn(random);
+            double direction = turn(random) - pi;
+            if (k % 2 == 0) {
+                // On an edge: the start of a cell, turned into (-π, π].
+                const int edge = k % cells;
+                direction = std::remainder(0.37 + d->angle + edge * (2 * pi / cells), 2 * pi);
+            }
+            for (const double nudge : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
+                const double a = direction + nudge * std::ldexp(1.0, -52);
+                const Vector2 rim(0.1 * std::cos(a), 0.1 * std::sin(a));
+                const double t = turnFraction(std::atan2(rim.y, rim.x), 0.37 + d->angle);
+                ASSERT_EQ(d->cellFor(rim), static_cast<int>(std::floor(t * cells)))
+                    << cells << " cells, direction " << a << ", angle " << d->angle;
+            }
+        }
     }
 }
 

@@ -143,7 +143,9 @@ void World::findContacts() {
     BroadPhase& broadPhase = pipeline->broadPhase;
     broadPhase.find(contacts);
     broadPhase.forEachPair(
-        [&contacts](Body& first, Body& second) { PairDispatch::meet(first, second, contacts); },
+        [&contacts](Body& first, Body& second) __attribute__((always_inline)) {
+            PairDispatch::meet(first, second, contacts);
+        },
         [&contacts](Body& first, Body* const* others, std::size_t count) {
             first.collideWithEach(others, count, contacts);
         });

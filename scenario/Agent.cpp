@@ -201,11 +201,20 @@ void Agent::collideWithEach(Body* const* others, std::size_t count, ContactList&
     }
 }
 
+// A disc farther from a capsule's centre, along x or y, than the half length
+// and both radii cannot touch it (a capsule of a derived class is always
+// asked).
 bool Agent::collideWithCapsule(Body& capsule, ContactList* list) {
+    const CapsuleBody& shape = static_cast<const CapsuleBody&>(capsule);
+    const bool plain = capsule.kind() == Kind::capsule;
     bool touched = false;
     for (int i = 0; i < 2; ++i) {
-        if (capsule.collideWithDisc(*discs[i], list)) touched = true;
-        eyes[i]->sightCapsule(static_cast<const CapsuleBody&>(capsule));
+        const DiscBody& mine = *discs[i];
+        const bool far =
+            plain && discsOutOfReach(mine.position.x - shape.position.x, mine.position.y - shape.position.y,
+                                     shape.halfLength + shape.radius + mine.radius);
+        if (!far && capsule.collideWithDisc(*discs[i], list)) touched = true;
+        eyes[i]->sightCapsule(shape);
     }
     return touched;
 }

@@ -135,7 +135,7 @@ void BroadPhase::makeRoom() {
     sortSpace.resize(count);
     placedSweep.resize(count);
     keptBoxes.resize(count);
-    current.resize(count);
+    kindAt.resize(count);
     bandOfEntry.resize(count);
     bandStart.resize(count + 2);
     bandEnd.resize(count + 2);
@@ -162,7 +162,7 @@ void BroadPhase::readSweep() {
     double highest = 0.0;
     const double limit = sizeLimit;
     const SweepEntry* const s = sweep.data();
-    Entry* const c = current.data();
+    Kind* const at = kindAt.data();
     Kind* const kind = kinds.data();
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t number = s[k].number;
@@ -189,7 +189,7 @@ void BroadPhase::readSweep() {
             kd = large;
             largeBodies.push_back(Entry{x0, x1, y0, y1, number, large});
         }
-        c[k] = Entry{x0, x1, y0, y1, number, kd};
+        at[k] = kd;
         kind[number] = kd;
     }
     bandedCount = banded_;
@@ -296,21 +296,22 @@ void BroadPhase::chooseBands() {
 // Files the banded bodies band by band in sweep order, so each band is
 // sorted by box minimum x; bodies collide their own parts on the way.
 void BroadPhase::fileBands(ContactList& list) {
-    const std::size_t count = current.size();
-    Entry* s = current.data();
+    const std::size_t count = sweep.size();
+    const SweepEntry* const s = sweep.data();
+    Kind* const at = kindAt.data();
     std::int32_t* bandOfK = bandOfEntry.data();
     std::uint32_t* start = bandStart.data();
     std::uint32_t* end = bandEnd.data();
     std::fill(end, end + bandCount + 1, 0u);
     for (std::size_t k = 0; k < count; ++k) {
-        Entry& e = s[k];
-        if (e.kind != banded) continue;
-        const std::int32_t band = bandOf(e.minY);
-        if (bandOf(e.maxY) > band + 1) {
+        if (at[k] != banded) continue;
+        const Body::Box& b = s[k].box;
+        const std::int32_t band = bandOf(b.min.y);
+        if (bandOf(b.max.y) > band + 1) {
             // Reaches past the next band up: met directly instead.
-            e.kind = large;
-            kinds[e.number] = large;
-            largeBodies.push_back(e);
+            at[k] = large;
+            kinds[s[k].number] = large;
+            largeBodies.push_back(Entry{b.min.x, b.max.x, b.min.y, b.max.y, s[k].number, large});
             --bandedCount;
             continue;
         }
@@ -328,9 +329,12 @@ void BroadPhase::fileBands(ContactList& list) {
     Entry* out = entries.data();
     const char* const internal = collidesInternally.data();
     for (std::size_t k = 0; k < count; ++k) {
-        const Entry& e = s[k];
-        if (internal[e.number]) bodies[e.number]->collideInternal(list);
-        if (e.kind == banded) out[end[bandOfK[k]]++] = e;
+        const std::uint32_t number = s[k].number;
+        if (internal[number]) bodies[number]->collideInternal(list);
+        if (at[k] == banded) {
+            const Body::Box& b = s[k].box;
+            out[end[bandOfK[k]]++] = Entry{b.min.x, b.max.x, b.min.y, b.max.y, number, banded};
+        }
     }
     if (unplacedCount > 0) {
         for (std::size_t r = 0; r < bandCount; ++r) sortByMinX(out + start[r], out + end[r]);

@@ -135,7 +135,7 @@ private:
     std::vector<SweepEntry> sweep;        // by box minimum x
     std::vector<SweepEntry> sortSpace;
     bool sweepHasNaN = false;             // a box minimum x that is not a number
-    std::vector<Entry> current;           // a large world's boxes in sweep order
+    std::vector<Kind> kindAt;             // a large world's kinds by sweep position
     std::vector<Kind> kinds;              // by body number
     std::vector<char> collidesInternally;  // by body number: may have internal contacts
     std::vector<Entry> largeBodies;

@@ -18,7 +18,7 @@ TaskWorld::TaskWorld(std::unique_ptr<Task> task, const EpisodeStart& start,
                      std::unique_ptr<Controller> controller, Deciding deciding)
     : theTask(std::move(task)), theAgent(&build(start, std::move(controller), deciding)) {
     theTask->begin(start, *this, *theAgent);
-    if (outside) observeStart(start);
+    if (outside) senseStart(start, nextObservation);
 }
 
 Agent& TaskWorld::build(const EpisodeStart& start, std::unique_ptr<Controller> controller,
@@ -32,12 +32,12 @@ Agent& TaskWorld::build(const EpisodeStart& start, std::unique_ptr<Controller> c
 }
 
 // A step of the episode's own world would move it; a twin's is thrown away.
-void TaskWorld::observeStart(const EpisodeStart& start) {
+void TaskWorld::senseStart(const EpisodeStart& start, std::vector<float>& observation) {
     World trial;
     const Agent& seeing =
         start.build(trial, std::make_unique<Controller>(Agent::inputCount, Agent::outputCount));
     trial.step();
-    std::copy(seeing.inputs().begin(), seeing.inputs().end(), nextObservation.begin());
+    observation.assign(seeing.inputs().begin(), seeing.inputs().end());
 }
 
 void TaskWorld::decide() {

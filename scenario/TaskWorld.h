@@ -56,6 +56,10 @@ public:
     // What it will be handed for the next.
     const std::vector<float>& observation() const { return nextObservation; }
 
+    // What the agent of `start` senses in a trial step with its drives off,
+    // in a twin world that is thrown away: an episode's first observation.
+    static void senseStart(const EpisodeStart& start, std::vector<float>& observation);
+
 private:
     std::unique_ptr<Task> theTask;
     std::unique_ptr<Controller> outside;
@@ -67,7 +71,6 @@ private:
     std::uint64_t stepsTaken = 0;
 
     Agent& build(const EpisodeStart& start, std::unique_ptr<Controller> controller, Deciding deciding);
-    void observeStart(const EpisodeStart& start);
     void decide();
 };
 

@@ -199,7 +199,7 @@ public:
             if (recording) recording->describe(decidingText, c->lesion().describe(), lastSeed);
             try {
                 py::gil_scoped_release released;
-                return episode.rollout(*c, recording.get());
+                return episode.rollout(std::move(c), recording.get());
             } catch (const std::domain_error& e) {
                 closeRecording();
                 throw py::value_error(e.what());

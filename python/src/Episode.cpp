@@ -1,10 +1,8 @@
 #include "Episode.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
-#include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/ExternalController.h>
 #include "Interrupts.h"
@@ -28,13 +26,7 @@ void Episode::reset() {
     const EpisodeStart start = prototype->drawStart(random, sceneFile);
     world_ = std::make_unique<TaskWorld>(
         prototype->copy(), start, std::make_unique<ExternalController>(observationSize, actionSize));
-
-    // What the agent senses at the start, from a trial step that is thrown away.
-    World trial;
-    const Agent& seeing =
-        start.build(trial, std::make_unique<Controller>(observationSize, actionSize));
-    trial.step();
-    std::copy(seeing.inputs().begin(), seeing.inputs().end(), obs.begin());
+    TaskWorld::senseStart(start, obs);
     stepsTaken = 0;
 }
 
@@ -47,20 +39,21 @@ double Episode::step(const float* action) {
     return world_->lastReward();
 }
 
-double Episode::rollout(Controller& controller, EpisodeListener* listener) {
-    reset();
-    controller.resetState();
-    if (listener != nullptr) listener->begun(controller);
+double Episode::rollout(std::unique_ptr<Controller> controller, EpisodeListener* listener) {
+    random.seedIfUnseeded();
+    const EpisodeStart start = prototype->drawStart(random, sceneFile);
+    world_ = std::make_unique<TaskWorld>(prototype->copy(), start, std::move(controller),
+                                         TaskWorld::Deciding::beforeEachStep);
+    std::copy(world_->observation().begin(), world_->observation().end(), obs.begin());
+    stepsTaken = 0;
+    if (listener != nullptr) listener->begun(*world_->decider());
     double total = 0.0;
     Interrupts interrupts;
     while (!ended()) {
-        controller.receive(obs.data(), obs.size());
-        controller.compute();
-        for (float x : controller.outputs) {
-            if (!(x >= 0.0f && x <= 1.0f))
-                throw std::domain_error("controller outputs must be 5 values in [0, 1]");
-        }
-        const double reward = step(controller.outputs.data());
+        world_->step();
+        ++stepsTaken;
+        std::copy(world_->observation().begin(), world_->observation().end(), obs.begin());
+        const double reward = world_->lastReward();
         total += reward;
         if (listener != nullptr) listener->stepped(reward);
         interrupts.poll();

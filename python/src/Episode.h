@@ -65,12 +65,13 @@ public:
     TaskWorld& world() { return *world_; }
     Agent& agent() { return world_->agent(); }
 
-    // Runs reset() and puts the controller in its initial state, then steps
-    // with controller(observation) until the episode ends, the observation
-    // handed over through receive() so that the controller's lesion holds;
-    // returns the sum of the rewards, added in step order. Ctrl+C stops it
-    // after a whole step (py::error_already_set).
-    double rollout(Controller& controller, EpisodeListener* listener = nullptr);
+    // Starts the next episode as reset() does, with `controller` deciding
+    // before each step from the last observation (its lesion holds, from its
+    // initial state), and steps until the episode ends; returns the sum of
+    // the rewards, added in step order. Ctrl+C stops it after a whole step
+    // (py::error_already_set); outputs outside [0, 1] throw std::domain_error.
+    // The controller lives with the episode's world until the next reset.
+    double rollout(std::unique_ptr<Controller> controller, EpisodeListener* listener = nullptr);
 
 private:
     std::unique_ptr<Task> prototype;

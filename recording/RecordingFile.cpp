@@ -4,6 +4,7 @@
 
 #include <orbilon/recording/Hdf5Attributes.h>
 #include <orbilon/recording/Hdf5Guard.h>
+#include <orbilon/recording/Hdf5Types.h>
 #include <orbilon/recording/RecordingError.h>
 #include <orbilon/recording/RecordingFormat.h>
 #include <orbilon/recording/RunInfo.h>
@@ -16,24 +17,6 @@ namespace {
 constexpr std::size_t contactChunkRows = 4096;
 // Steps, then bodies or agents, then columns.
 constexpr std::size_t maxRank = 3;
-
-hid_t fileTypeOf(RecordingFormat::Element e) {
-    switch (e) {
-        case RecordingFormat::Element::float64: return H5T_IEEE_F64LE;
-        case RecordingFormat::Element::float32: return H5T_IEEE_F32LE;
-        case RecordingFormat::Element::uint64: return H5T_STD_U64LE;
-    }
-    return H5T_IEEE_F64LE;
-}
-
-hid_t memoryTypeOf(RecordingFormat::Element e) {
-    switch (e) {
-        case RecordingFormat::Element::float64: return H5T_NATIVE_DOUBLE;
-        case RecordingFormat::Element::float32: return H5T_NATIVE_FLOAT;
-        case RecordingFormat::Element::uint64: return H5T_NATIVE_UINT64;
-    }
-    return H5T_NATIVE_DOUBLE;
-}
 
 }  // namespace
 

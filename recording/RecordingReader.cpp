@@ -8,6 +8,7 @@
 #include <orbilon/recording/Hdf5Attributes.h>
 #include <orbilon/recording/Hdf5Guard.h>
 #include <orbilon/recording/Hdf5Id.h>
+#include <orbilon/recording/Hdf5Types.h>
 #include <orbilon/recording/RecordingError.h>
 #include <orbilon/recording/RecordingFormat.h>
 
@@ -18,15 +19,6 @@ namespace {
 // Enough chunks in memory for scrubbing back and forth around a step.
 constexpr std::size_t chunkCacheBytes = 16u << 20;
 constexpr std::size_t chunkCacheSlots = 12421;
-
-hid_t memoryTypeOf(RecordingFormat::Element e) {
-    switch (e) {
-        case RecordingFormat::Element::float64: return H5T_NATIVE_DOUBLE;
-        case RecordingFormat::Element::float32: return H5T_NATIVE_FLOAT;
-        case RecordingFormat::Element::uint64: return H5T_NATIVE_UINT64;
-    }
-    return H5T_NATIVE_DOUBLE;
-}
 
 bool typeFits(hid_t type, RecordingFormat::Element e) {
     const H5T_class_t kind = H5Tget_class(type);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -14,7 +13,6 @@
 #include <orbilon/model/ContactList.h>
 #include <orbilon/model/DiscBody.h>
 #include <orbilon/model/ModelConstants.h>
-#include <orbilon/model/StateBuffer.h>
 #include <orbilon/model/World.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/DiscriminateTask.h>
@@ -23,6 +21,7 @@
 #include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/scenario/TaskWorld.h>
 #include "support/RecordingController.h"
+#include "support/StateBits.h"
 
 namespace orbilon {
 
@@ -61,18 +60,6 @@ EpisodeStart drawn(std::uint64_t seed) {
     EpisodeRandom random;
     random.seed(seed);
     return DiscriminateTask().drawStart(random, OrbilonWorld::scene());
-}
-
-std::vector<std::uint64_t> bits(const World& world) {
-    StateBuffer state;
-    world.saveState(state);
-    std::vector<std::uint64_t> out(state.size());
-    std::memcpy(out.data(), state.numbers().data(), out.size() * sizeof(double));
-    return out;
-}
-
-std::unique_ptr<RecordingController> constant(std::vector<float> outputs) {
-    return std::make_unique<RecordingController>(std::move(outputs));
 }
 
 // Drives off and the spring's rest length the axis's own 0.6: after the
@@ -177,7 +164,7 @@ TEST(DiscriminateTaskTest, DrawsTheDocumentedStartFromTheSeed) {
         }
 
         World world;
-        const Agent& agent = start.build(world, constant(standStill));
+        const Agent& agent = start.build(world, RecordingController::answering(standStill));
         ASSERT_EQ(world.bodies().size(), objectIndex + 1);
         EXPECT_EQ(world.bodies()[objectIndex]->position, Vector2(d.x, d.y));
         EXPECT_NEAR((agent.rightDisc().position - agent.leftDisc().position).length(), 0.6, 1e-15);
@@ -192,10 +179,10 @@ TEST(DiscriminateTaskTest, DrawsTheDocumentedStartFromTheSeed) {
 TEST(DiscriminateTaskTest, SameSeedSameEpisodeBitForBitOtherSeedsDiffer) {
     const auto run = [](std::uint64_t seed) {
         World world;
-        drawn(seed).build(world, constant({0.9f, 0.1f, 0.7f, 0.0f, 0.9f}));
-        std::vector<std::vector<std::uint64_t>> states{bits(world)};
+        drawn(seed).build(world, RecordingController::answering({0.9f, 0.1f, 0.7f, 0.0f, 0.9f}));
+        std::vector<std::vector<std::uint64_t>> states{stateBits(world)};
         for (int i = 0; i < 40; ++i) world.step();
-        states.push_back(bits(world));
+        states.push_back(stateBits(world));
         return states;
     };
     std::vector<std::vector<std::uint64_t>> starts;
@@ -224,7 +211,7 @@ TEST(DiscriminateTaskTest, StartsApartWithTheObjectInBothEyesFields) {
     for (int seed = 0; seed < seeds; ++seed) {
         SCOPED_TRACE(seed);
         World world;
-        const Agent& agent = drawn(static_cast<std::uint64_t>(seed)).build(world, constant(standStill));
+        const Agent& agent = drawn(static_cast<std::uint64_t>(seed)).build(world, RecordingController::answering(standStill));
         const Body& object = *world.bodies()[objectIndex];
         discs += dynamic_cast<const DiscBody*>(&object) != nullptr ? 1 : 0;
 
@@ -261,10 +248,10 @@ TEST(DiscriminateTaskTest, DrivingIntoTheObjectDecidesAtTheFirstContact) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const EpisodeStart start = trial(c.disc, 2.5, c.y, c.axisAngle);
-        TaskWorld episode(std::make_unique<DiscriminateTask>(), start, constant(fullAhead));
+        TaskWorld episode(std::make_unique<DiscriminateTask>(), start, RecordingController::answering(fullAhead));
         // The same trial without the task, to find the first contact.
         World plain;
-        const Agent& agent = start.build(plain, constant(fullAhead));
+        const Agent& agent = start.build(plain, RecordingController::answering(fullAhead));
         const Body& object = *plain.bodies()[objectIndex];
         std::uint64_t firstContact = 0;
         for (std::uint64_t step = 1; step <= DiscriminateTask::trialSteps && firstContact == 0; ++step) {
@@ -279,7 +266,7 @@ TEST(DiscriminateTaskTest, DrivingIntoTheObjectDecidesAtTheFirstContact) {
             if (!episode.ended()) before += std::fabs(episode.lastReward());
         }
         EXPECT_EQ(episode.steps(), firstContact);
-        EXPECT_EQ(bits(episode), bits(plain));
+        EXPECT_EQ(stateBits(episode), stateBits(plain));
         const TaskOutcome outcome = episode.outcome();
         EXPECT_TRUE(outcome.judged);
         EXPECT_EQ(outcome.success, c.success);
@@ -315,7 +302,7 @@ TEST(DiscriminateTaskTest, ContactWithinTheToleranceDecidesWhateverTheForce) {
         const double reach = Agent::sceneDiscRadius + (c.disc ? DiscriminateTask::discRadius
                                                               : DiscriminateTask::capsuleRadius);
         const EpisodeStart start = trial(c.disc, 1.3, 2.0 + reach + c.gap, 0.0, 0.0);
-        TaskWorld episode(std::make_unique<DiscriminateTask>(), start, constant(standStill));
+        TaskWorld episode(std::make_unique<DiscriminateTask>(), start, RecordingController::answering(standStill));
         const Body& object = *episode.bodies()[objectIndex];
         episode.step();
         const bool met = agentMeets(episode, episode.agent(), object);
@@ -336,7 +323,7 @@ TEST(DiscriminateTaskTest, StandingStillAvoidsCapsulesAndMissesDiscs) {
         SCOPED_TRACE(seed);
         // Drive commands equal, the spring at its full length: only the axis stretches.
         TaskWorld episode(std::make_unique<DiscriminateTask>(), drawn(seed),
-                          constant({0.3f, 0.3f, 0.8f, 0.8f, 1.0f}));
+                          RecordingController::answering({0.3f, 0.3f, 0.8f, 0.8f, 1.0f}));
         double rewards = 0.0;
         while (!episode.ended() && episode.steps() < 2 * DiscriminateTask::trialSteps) {
             episode.step();
@@ -363,8 +350,8 @@ TEST(DiscriminateTaskTest, StandingStillAvoidsCapsulesAndMissesDiscs) {
 // A disc missed earns part of the half of a catch by how near the agent came.
 TEST(DiscriminateTaskTest, AMissedDiscEarnsLessThanACatchByHowNearItCame) {
     // Ahead of the right disc but held still, and passed by at a distance.
-    TaskWorld still(std::make_unique<DiscriminateTask>(), trial(true, 2.5, 1.7), constant(standStill));
-    TaskWorld passing(std::make_unique<DiscriminateTask>(), trial(true, 2.5, 1.0), constant(fullAhead));
+    TaskWorld still(std::make_unique<DiscriminateTask>(), trial(true, 2.5, 1.7), RecordingController::answering(standStill));
+    TaskWorld passing(std::make_unique<DiscriminateTask>(), trial(true, 2.5, 1.0), RecordingController::answering(fullAhead));
     for (TaskWorld* episode : {&still, &passing}) {
         while (!episode->ended() && episode->steps() < 2 * DiscriminateTask::trialSteps) episode->step();
         EXPECT_EQ(episode->steps(), std::uint64_t{DiscriminateTask::trialSteps});

@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <orbilon/model/ContactList.h>
-#include <orbilon/model/StateBuffer.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/EpisodeRandom.h>
 #include <orbilon/scenario/EpisodeStart.h>
@@ -17,6 +15,7 @@
 #include <orbilon/scenario/RandomWalkController.h>
 #include <orbilon/scenario/SceneFile.h>
 #include "support/Refusal.h"
+#include "support/StateBits.h"
 
 namespace orbilon {
 
@@ -24,14 +23,6 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr std::size_t agentIndex = 4;
-
-std::vector<std::uint64_t> bits(const World& world) {
-    StateBuffer state;
-    world.saveState(state);
-    std::vector<std::uint64_t> out(state.size());
-    std::memcpy(out.data(), state.numbers().data(), out.size() * sizeof(double));
-    return out;
-}
 
 std::unique_ptr<Controller> walk(std::uint32_t seed) {
     return std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, seed);
@@ -54,12 +45,12 @@ TEST(EpisodeStartTest, FixedStartIsTheSceneBitForBit) {
         OrbilonWorld program(walk(5));
         World started;
         EpisodeStart(file).build(started, walk(5));
-        EXPECT_EQ(bits(started), bits(program));
+        EXPECT_EQ(stateBits(started), stateBits(program));
         for (int i = 0; i < 500; ++i) {
             program.step();
             started.step();
         }
-        EXPECT_EQ(bits(started), bits(program));
+        EXPECT_EQ(stateBits(started), stateBits(program));
     }
 }
 
@@ -110,13 +101,13 @@ TEST(EpisodeStartTest, ShiftedStartIsReproducibleAndVariesWithTheSeed) {
     const auto startOf = [](std::uint64_t seed) {
         World world;
         shiftedWith(OrbilonWorld::scene(), seed).build(world, walk(3));
-        return bits(world);
+        return stateBits(world);
     };
     EXPECT_EQ(startOf(11), startOf(11));
     EXPECT_NE(startOf(11), startOf(12));
     World fixed;
     EpisodeStart(OrbilonWorld::scene()).build(fixed, walk(3));
-    EXPECT_NE(startOf(11), bits(fixed));
+    EXPECT_NE(startOf(11), stateBits(fixed));
 }
 
 // The documented draws, in a scene where every shift fits: one free disc
@@ -173,7 +164,7 @@ TEST(EpisodeStartTest, ShiftedStartKeepsWhatCannotMove) {
     const Agent& agent = shiftedWith(scene, 5).build(world, walk(1));
     World fixed;
     EpisodeStart(scene).build(fixed, walk(1));
-    EXPECT_EQ(bits(world), bits(fixed));
+    EXPECT_EQ(stateBits(world), stateBits(fixed));
     EXPECT_EQ(agent.position, Vector2(0.405, 0.5));
 }
 

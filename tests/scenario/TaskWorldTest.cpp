@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <memory>
 #include <set>
@@ -10,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <orbilon/model/StateBuffer.h>
 #include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/DiscriminateTask.h>
 #include <orbilon/scenario/EpisodeRandom.h>
@@ -22,24 +20,13 @@
 #include <orbilon/scenario/ParametricController.h>
 #include <orbilon/scenario/TaskWorld.h>
 #include "support/RecordingController.h"
+#include "support/StateBits.h"
 
 namespace orbilon {
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-std::vector<std::uint64_t> bits(const World& world) {
-    StateBuffer state;
-    world.saveState(state);
-    std::vector<std::uint64_t> out(state.size());
-    std::memcpy(out.data(), state.numbers().data(), out.size() * sizeof(double));
-    return out;
-}
-
-std::unique_ptr<RecordingController> constant(std::vector<float> outputs) {
-    return std::make_unique<RecordingController>(std::move(outputs));
-}
 
 // Right drive ahead, left drive slower: a wide left turn round the box.
 const std::vector<float> turning{1.0f, 0.0f, 0.6f, 0.0f, 0.9f};
@@ -52,20 +39,20 @@ TEST(TaskWorldTest, AnEndedEpisodeStepsNoMore) {
     scene.addAgent(1.0, 2.0, -pi / 2.0);
     scene.addDisc(0.2, 2.0, 1.7);
     TaskWorld episode(std::make_unique<DiscriminateTask>(), EpisodeStart(scene),
-                      constant({1.0f, 0.0f, 1.0f, 0.0f, 0.75f}));
+                      RecordingController::answering({1.0f, 0.0f, 1.0f, 0.0f, 0.75f}));
     while (!episode.ended() && episode.steps() < 1000) episode.step();
     ASSERT_TRUE(episode.ended());
     const std::uint64_t steps = episode.steps();
     const std::uint32_t worldSteps = episode.stepCount();
     const double reward = episode.lastReward();
-    const auto state = bits(episode);
+    const auto state = stateBits(episode);
     EXPECT_EQ(worldSteps, steps);
     for (int i = 0; i < 5; ++i) episode.step();
     EXPECT_TRUE(episode.ended());
     EXPECT_EQ(episode.steps(), steps);
     EXPECT_EQ(episode.stepCount(), worldSteps);
     EXPECT_EQ(episode.lastReward(), reward);
-    EXPECT_EQ(bits(episode), state);
+    EXPECT_EQ(stateBits(episode), state);
     EXPECT_TRUE(episode.outcome().success);
 }
 
@@ -73,7 +60,7 @@ TEST(TaskWorldTest, AnEndedEpisodeStepsNoMore) {
 // heading it had before the step.
 TEST(TaskWorldTest, ForwardRewardIsTheAdvanceAlongTheHeadingBeforeTheStep) {
     TaskWorld episode(std::make_unique<ForwardTask>(false), EpisodeStart(OrbilonWorld::scene()),
-                      constant(turning));
+                      RecordingController::answering(turning));
     EXPECT_EQ(episode.steps(), 0u);
     EXPECT_EQ(episode.lastReward(), 0.0);
     double total = 0.0;
@@ -98,7 +85,7 @@ TEST(TaskWorldTest, ExploreRewardsCountTheNewCellsEntered) {
     SceneFile scene(OrbilonWorld::width, OrbilonWorld::height);
     scene.addAgent(3.1, 2.1, 0.0);
     TaskWorld episode(std::make_unique<ExploreTask>(false), EpisodeStart(scene),
-                      constant(turning));
+                      RecordingController::answering(turning));
     const auto cellOf = [](const Vector2& p) {
         return std::make_pair(static_cast<int>(std::floor(p.x / 0.25)),
                               static_cast<int>(std::floor(p.y / 0.25)));
@@ -189,13 +176,13 @@ TEST(TaskWorldTest, DecidingBeforeEachStepIsTheEnvironmentsRollout) {
         ASSERT_NE(episode.decider(), nullptr);
         EXPECT_EQ(episode.decider()->lesion(), c.lesion);
         EXPECT_EQ(episode.observation(), expected.obs);
-        EXPECT_EQ(bits(episode), bits(expected.world));
+        EXPECT_EQ(stateBits(episode), stateBits(expected.world));
         constexpr std::uint64_t limit = 1000;
         while (!expected.world.ended() && expected.world.steps() < limit) {
             const std::vector<float> handed = expected.obs;
             expected.step();
             episode.step();
-            ASSERT_EQ(bits(episode), bits(expected.world)) << "step " << episode.steps();
+            ASSERT_EQ(stateBits(episode), stateBits(expected.world)) << "step " << episode.steps();
             const double rewards[2] = {episode.lastReward(), expected.world.lastReward()};
             ASSERT_EQ(std::memcmp(&rewards[0], &rewards[1], sizeof(double)), 0);
             ASSERT_EQ(episode.received(), handed);
@@ -219,7 +206,7 @@ TEST(TaskWorldTest, DecidingBeforeEachStepIsTheEnvironmentsRollout) {
 
 TEST(TaskWorldTest, ADeciderOutsideTheUnitRangeIsRefused) {
     TaskWorld episode(std::make_unique<DiscriminateTask>(), discriminateStart(1),
-                      constant({1.0f, 0.0f, 1.5f, 0.0f, 0.5f}), TaskWorld::Deciding::beforeEachStep);
+                      RecordingController::answering({1.0f, 0.0f, 1.5f, 0.0f, 0.5f}), TaskWorld::Deciding::beforeEachStep);
     EXPECT_THROW(episode.step(), std::domain_error);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <orbilon/scenario/Controller.h>
@@ -16,6 +18,10 @@ public:
     explicit RecordingController(std::vector<float> fixedOutputs)
         : Controller(35, 5), fixed(std::move(fixedOutputs)) {
         outputs = fixed;
+    }
+
+    static std::unique_ptr<RecordingController> answering(std::vector<float> outputs) {
+        return std::make_unique<RecordingController>(std::move(outputs));
     }
 
     void compute() override {

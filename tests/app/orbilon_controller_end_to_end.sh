@@ -13,33 +13,8 @@ set -u
 program=$(realpath "$1")
 controller=$(realpath "$2")
 recurrent=$(realpath "${3:-$(dirname "$0")/../../controllers/ctrnn-10.txt}")
-work=$(mktemp -d)
-pid=""
-wm=""
+. "$(dirname "$0")/end_to_end_common.sh"
 
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/out.txt" ] && cat "$work/out.txt"
-    exit 1
-}
-
-# Status 2 and the message, without a display.
-refused() {
-    local expected=$1 status
-    shift
-    env -u DISPLAY "$program" "$@" >/dev/null 2>"$work/err.txt"
-    status=$?
-    [ "$status" -eq 2 ] || fail "$* ended with status $status, not 2: $(cat "$work/err.txt")"
-    grep -qF -- "$expected" "$work/err.txt" || fail "$* did not say '$expected': $(cat "$work/err.txt")"
-    echo "refused: $* -> $(head -1 "$work/err.txt")"
-}
 printf 'ctrnn-controller\nneurons 3\ninputs all\nsubsteps 1\ntau 1 1\n' >"$work/bad-ctrnn.txt"
 refused "$work/bad-ctrnn.txt:5:" --controller "$work/bad-ctrnn.txt"
 refused "--lesion: unknown input 'nose'" --controller "$recurrent" --lesion eyes,nose
@@ -47,40 +22,7 @@ refused "--clamp: $controller (linear-controller): this controller has no neuron
     --controller "$controller" --clamp 3
 refused "neuron 10 is out of range" --clamp 10 --controller "$recurrent"
 
-start_window_manager() {
-    openbox >"$work/wm.txt" 2>&1 &
-    wm=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    kill "$wm" 2>/dev/null
-    return 1
-}
-
-# A loaded virtual display now and then refuses a new client; try again.
-started=false
-for _ in 1 2 3; do
-    if start_window_manager; then started=true; break; fi
-    sleep 1
-done
-[ "$started" = true ] || fail "the window manager did not start: $(cat "$work/wm.txt")"
-
-# Starts the program with these options and waits for its window: wid.
-start_program() {
-    cd "$work" || exit 1
-    "$program" "$@" >"$work/out.txt" 2>&1 &
-    pid=$!
-    wid=""
-    for _ in $(seq 300); do
-        wid=$(xdotool search --onlyvisible --name '^Orbilon$' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window titled Orbilon appeared"
-    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
-}
+start_window_manager
 
 stop_program() {
     kill "$pid" 2>/dev/null
@@ -97,8 +39,6 @@ green() {
                                     if (n == 1 || y < y0) y0 = y; if (n == 1 || y > y1) y1 = y }
                          END { if (n) print n, x0, x1, y0, y1; else print 0 }'
 }
-
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 # Waits (up to two minutes) until two screenshots running are the same, then
 # sets line to the green pixels of the last one, $work/now.png.

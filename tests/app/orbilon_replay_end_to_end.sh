@@ -11,67 +11,9 @@
 set -u
 program=$(realpath "$1")
 screenshot=${2:-}
-work=$(mktemp -d)
-pid=""
-wm=""
+. "$(dirname "$0")/end_to_end_common.sh"
 
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/out.txt" ] && cat "$work/out.txt"
-    exit 1
-}
-
-refused() {
-    local expected=$1 status
-    shift
-    env -u DISPLAY "$program" "$@" >/dev/null 2>"$work/err.txt"
-    status=$?
-    [ "$status" -eq 2 ] || fail "$* ended with status $status, not 2: $(cat "$work/err.txt")"
-    grep -qF -- "$expected" "$work/err.txt" || fail "$* did not say '$expected': $(cat "$work/err.txt")"
-    echo "refused: $* -> $(head -1 "$work/err.txt")"
-}
-
-start_window_manager() {
-    openbox >"$work/wm.txt" 2>&1 &
-    wm=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    kill "$wm" 2>/dev/null
-    return 1
-}
-
-started=false
-for _ in 1 2 3; do
-    if start_window_manager; then started=true; break; fi
-    sleep 1
-done
-[ "$started" = true ] || fail "the window manager did not start: $(cat "$work/wm.txt")"
-
-# Starts the program with these options and waits for its window: wid.
-start_program() {
-    cd "$work" || exit 1
-    # Settings kept in memory: the file dialog has no settings service here.
-    GSETTINGS_BACKEND=memory "$program" "$@" >"$work/out.txt" 2>&1 &
-    pid=$!
-    wid=""
-    for _ in $(seq 300); do
-        wid=$(xdotool search --onlyvisible --name '^Orbilon$' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window titled Orbilon appeared"
-    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
-}
+start_window_manager
 
 stop_program() {
     xdotool windowactivate --sync "$wid" >/dev/null 2>&1
@@ -95,8 +37,6 @@ wait_for_menu() {
     done
     fail "no menu opened"
 }
-
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 # The area below the tool bar of a screenshot: the world's picture, the
 # senses panel beside it and the grey margin below, which ends just above

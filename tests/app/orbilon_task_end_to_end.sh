@@ -12,32 +12,8 @@ program=$(realpath "$1")
 controller=$(realpath "$2")
 screenshot=${3:-}
 scenes=$(realpath "$(dirname "$0")/../../scenes")
-work=$(mktemp -d)
-pid=""
-wm=""
+. "$(dirname "$0")/end_to_end_common.sh"
 
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/out.txt" ] && cat "$work/out.txt"
-    exit 1
-}
-
-refused() {
-    local expected=$1 status
-    shift
-    env -u DISPLAY "$program" "$@" >/dev/null 2>"$work/err.txt"
-    status=$?
-    [ "$status" -eq 2 ] || fail "$* ended with status $status, not 2: $(cat "$work/err.txt")"
-    grep -qF -- "$expected" "$work/err.txt" || fail "$* did not say '$expected': $(cat "$work/err.txt")"
-    echo "refused: $* -> $(head -1 "$work/err.txt")"
-}
 refused "--task: unknown task \"juggle\": expected one of forward, explore, discriminate" --task juggle
 refused "--task discriminate places every body itself: it takes no --scene" \
     --task discriminate --seed 1 --scene "$scenes/orbilon.txt"
@@ -46,38 +22,9 @@ printf 'box 6 4\nagent 1 2 0\nagent 4 2 0\n' >"$work/two-agents.txt"
 refused "exactly one agent, this one holds 2 (for --task forward)" --task forward --scene "$work/two-agents.txt"
 refused "--task needs a value (NAME)" --task
 
-start_window_manager() {
-    openbox >"$work/wm.txt" 2>&1 &
-    wm=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    kill "$wm" 2>/dev/null
-    return 1
-}
+start_window_manager
 
-started=false
-for _ in 1 2 3; do
-    if start_window_manager; then started=true; break; fi
-    sleep 1
-done
-[ "$started" = true ] || fail "the window manager did not start: $(cat "$work/wm.txt")"
-
-cd "$work" || exit 1
-"$program" --task discriminate --seed 1 --controller "$controller" >"$work/out.txt" 2>&1 &
-pid=$!
-wid=""
-for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^Orbilon$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window titled Orbilon appeared"
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1
-
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+start_program --task discriminate --seed 1 --controller "$controller"
 
 # Waits (up to two minutes) until two screenshots half a second apart are
 # the same; the last one is $work/now.png.

@@ -51,6 +51,12 @@ class ShortObservations(Short):
 
 
 class IgnoresSeed(Short):
+    # Its episodes go on from a generator seeded once, here: fresh entropy
+    # could draw two starts whose first observations match (nothing in view).
+    def __init__(self, **options):
+        super().__init__(**options)
+        orbilon.Env.reset(self, seed=7)
+
     def reset(self, seed=None, options=None):
         return super().reset(None, options)
 

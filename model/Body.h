@@ -59,6 +59,13 @@ public:
     // Forgets this step's points and clears the sensors.
     virtual void clearContacts();
     virtual void resetSensors();
+    // What Body's clearContacts and resetSensors do together, inlined for a
+    // caller that knows the body's class keeps both.
+    void clearAsBody() {
+        firstContactPoint = -1;
+        lastContactPoint = -1;
+        for (double& cell : sensorCells) cell = 0.0;
+    }
     // Adds, for `point` (one of this body's, in `list`), its row's terms: how
     // each of this body's points moves it along its normal, and its normal
     // velocity before contact forces.

@@ -115,9 +115,7 @@ bool EyeBody::pick(const Vector2&, Vector2&, const Body*&) const { return false;
 // Every cell empty, so every cell open.
 void EyeBody::resetSensors() {
     Body::resetSensors();
-    lowOpen = 0;
-    highOpen = sensorCount - 1;
-    coneBase = std::nan("");
+    openEveryCell();
 }
 
 void EyeBody::restoreState(const StateBuffer& in) {

@@ -31,6 +31,12 @@ public:
     bool pick(const Vector2& worldPoint, Vector2& localGrab,
               const Body*& picked) const override;
     void resetSensors() override;
+    // clearContacts, inlined for the agent that clears its eyes every step:
+    // every cell empty, and so open.
+    void clearSight() {
+        clearAsBody();
+        openEveryCell();
+    }
     void restoreState(const StateBuffer& in) override;
     // Sets the cells to values seen before (sensorCount of them), for
     // drawing a recorded step; the next step's sightings start afresh.
@@ -122,6 +128,11 @@ private:
     enum class Walk { waiting, open, shift };
     bool walkCells(int i, Walk state, double a, double b);
     void findOpenCells();
+    void openEveryCell() {
+        lowOpen = 0;
+        highOpen = sensorCount - 1;
+        coneBase = std::nan("");
+    }
     // Narrows the open cells after some cell filled.
     void findFullCells();
 

@@ -99,8 +99,9 @@ void WorldFrames::sample(const StepRow& row, double reward) const {
     for (std::size_t a = 0; a < agentList.size(); ++a) {
         const Agent& agent = *agentList[a];
         const Controller& c = *decidingFor[a];
-        std::copy_n(c.inputs.data(), Agent::inputCount, row.inputs + a * Agent::inputCount);
+        // Asked first: it brings the agent's own controller's inputs up to date.
         std::copy_n(agent.sensed(), Agent::inputCount, row.sensed + a * Agent::inputCount);
+        std::copy_n(c.inputs.data(), Agent::inputCount, row.inputs + a * Agent::inputCount);
         std::copy_n(agent.outputs(), Agent::outputCount, row.outputs + a * Agent::outputCount);
         double* push = row.pushes + a * 4;
         for (int side = 0; side < 2; ++side) {

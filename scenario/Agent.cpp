@@ -173,7 +173,19 @@ inline bool Agent::meetDisc(DiscBody& other, ContactList* list) {
 // the eyes' cheap rejections taken once (and again after a sighting, which
 // may fill a cell).
 void Agent::collideWithEach(Body* const* others, std::size_t count, ContactList& list) {
+    // The halves stay where they are while they meet the others: their
+    // places are kept at hand, and each half is met as its own case.
+    const Vector2 at[2] = {discs[0]->position, discs[1]->position};
+    const double radius[2] = {discs[0]->radius, discs[1]->radius};
     const EyeBody::Rejection* view[2] = {&eyes[0]->rejection(), &eyes[1]->rejection()};
+    const auto meetHalf = [&](int i, DiscBody& disc) {
+        const double dx = disc.position.x - at[i].x;
+        const double dy = disc.position.y - at[i].y;
+        if (!discsOutOfReach(dx, dy, disc.radius + radius[i])) disc.DiscBody::collideWithDisc(*discs[i], &list);
+        if (view[i]->passesOver(dx, dy, disc.radius)) return;
+        eyes[i]->sightDiscInFull(disc);
+        view[i] = &eyes[i]->rejection();
+    };
     for (std::size_t k = 0; k < count; ++k) {
         Body& other = *others[k];
         if (other.kind() != Kind::disc) {
@@ -187,17 +199,8 @@ void Agent::collideWithEach(Body* const* others, std::size_t count, ContactList&
             continue;
         }
         DiscBody& disc = static_cast<DiscBody&>(other);
-        const Vector2& c = disc.position;
-        for (int i = 0; i < 2; ++i) {
-            DiscBody& mine = *discs[i];
-            const double dx = c.x - mine.position.x;
-            const double dy = c.y - mine.position.y;
-            if (!discsOutOfReach(dx, dy, disc.radius + mine.radius))
-                disc.DiscBody::collideWithDisc(mine, &list);
-            if (view[i]->passesOver(dx, dy, disc.radius)) continue;
-            eyes[i]->sightDiscInFull(disc);
-            view[i] = &eyes[i]->rejection();
-        }
+        meetHalf(0, disc);
+        meetHalf(1, disc);
     }
 }
 
@@ -292,15 +295,21 @@ void Agent::applyContactForces(const ContactList& list) {
 }
 
 void Agent::control() {
-    fillInputs();
+    if (controller->readsInputs()) {
+        fillInputs(motionNow());
+    } else {
+        waitingMotion = motionNow();
+        sensingWaits = true;
+    }
     // An agent driven from outside gets its actions through act().
     if (!controller->decides()) return;
     controller->compute();
     act(controllerOutputs());
 }
 
-inline double Agent::forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const {
-    return (cosTheta * disc.velocity.x - sinTheta * disc.velocity.y) * disc.mass() / maxDriveForce;
+inline double Agent::forwardPush(const DiscBody& disc, const Vector2& velocity, double cosTheta,
+                                double sinTheta) {
+    return (cosTheta * velocity.x - sinTheta * velocity.y) * disc.mass() / maxDriveForce;
 }
 
 // Two non-negative inputs: the forward part, then the backward part.
@@ -314,7 +323,12 @@ inline void Agent::splitPush(double push, float* pair) {
     }
 }
 
-void Agent::fillInputs() {
+Agent::SensedMotion Agent::motionNow() const {
+    return SensedMotion{angle, axis, {discs[0]->velocity, discs[1]->velocity},
+                        controller->lesion().heldMask()};
+}
+
+void Agent::fillInputs(const SensedMotion& motion) const {
     float* values = sensedValues;
     for (int i = 0; i < eyeCells; ++i) {
         values[rightEyeInputs + i] = static_cast<float>(eyes[1]->sensors()[static_cast<std::size_t>(i)]);
@@ -326,27 +340,24 @@ void Agent::fillInputs() {
         values[leftTouchInputs + i] =
             static_cast<float>(discs[0]->sensors()[static_cast<std::size_t>(i)]);
     }
-    values[axisInput] = static_cast<float>(axis / maxRestLength);
-    const double theta = -(angle + quarterTurn);
+    values[axisInput] = static_cast<float>(motion.axis / maxRestLength);
+    const double theta = -(motion.angle + quarterTurn);
     double sinTheta = 0.0;
     double cosTheta = 0.0;
     sineAndCosine(theta, sinTheta, cosTheta);
-    splitPush(forwardPush(*discs[1], cosTheta, sinTheta), values + rightPushInputs);
-    splitPush(forwardPush(*discs[0], cosTheta, sinTheta), values + leftPushInputs);
+    splitPush(forwardPush(*discs[1], motion.velocities[1], cosTheta, sinTheta), values + rightPushInputs);
+    splitPush(forwardPush(*discs[0], motion.velocities[0], cosTheta, sinTheta), values + leftPushInputs);
 
     // A controller with fewer inputs sees only the ones it has. Without a
     // lesion to hold some at 0, the values go to its inputs as they are.
-    if (controller->lesion().heldMask() == 0) {
+    if (motion.held == 0) {
         const std::size_t count = std::min(std::size_t{inputCount}, controller->inputs.size());
         std::copy_n(values, count, controller->inputs.begin());
     } else {
-        controller->receive(values, inputCount);
+        controller->receive(values, inputCount, motion.held);
     }
 }
 
-
-
-// A controller with fewer outputs reads as 0 in the missing ones.
 // A controller with fewer outputs leaves the missing commands at 0.
 const float* Agent::controllerOutputs() {
     const std::vector<float>& outputs = controller->outputs;
@@ -384,6 +395,7 @@ void Agent::placeAt(double x, double y, double angle_) {
 
 void Agent::showRecorded(const Vector2& left, double leftAngle, const Vector2& right, double rightAngle,
                          const Vector2& leftPush, const Vector2& rightPush, const double* cells) {
+    catchUpSensing();
     discs[0]->position = left;
     discs[1]->position = right;
     updatePose();
@@ -402,8 +414,8 @@ void Agent::collideInternal(ContactList& list) {
 
 void Agent::clearContacts() {
     for (int i = 0; i < 2; ++i) {
-        discs[i]->Body::clearContacts();
-        eyes[i]->clearContacts();
+        discs[i]->clearAsBody();
+        eyes[i]->clearSight();
     }
 }
 
@@ -428,6 +440,7 @@ void Agent::saveState(StateBuffer& out) const {
     out.put(sine);
     out.put(cosine);
     for (float output : actedOutputs) out.put(static_cast<double>(output));
+    catchUpSensing();
     for (float value : sensedValues) out.put(static_cast<double>(value));
     controller->saveState(out);
 }
@@ -447,6 +460,7 @@ void Agent::restoreState(const StateBuffer& in) {
     sine = in.take();
     cosine = in.take();
     for (float& output : actedOutputs) output = static_cast<float>(in.take());
+    sensingWaits = false;
     for (float& value : sensedValues) value = static_cast<float>(in.take());
     controller->restoreState(in);
 }

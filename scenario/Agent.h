@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,15 +61,27 @@ public:
     EyeBody& rightEye() { return *eyes[1]; }
     const EyeBody& leftEye() const { return *eyes[0]; }
     const EyeBody& rightEye() const { return *eyes[1]; }
-    Controller& decisionMaker() { return *controller; }
     // Its inputs are the agent's 35 sensor values, its outputs the 5 commands.
-    const Controller& decisionMaker() const { return *controller; }
+    Controller& decisionMaker() {
+        catchUpSensing();
+        return *controller;
+    }
+    const Controller& decisionMaker() const {
+        catchUpSensing();
+        return *controller;
+    }
     // What the controller received in the last control phase: the sensed
     // values, with a lesion's inputs held at 0.
-    const std::vector<float>& inputs() const { return controller->inputs; }
+    const std::vector<float>& inputs() const {
+        catchUpSensing();
+        return controller->inputs;
+    }
     // The 35 values the agent itself sensed in the last control phase,
     // whatever its controller's lesion.
-    const float* sensed() const { return sensedValues; }
+    const float* sensed() const {
+        catchUpSensing();
+        return sensedValues;
+    }
 
     // The agent's two halves mirrored into each other: the input or output
     // that the other half has in the place of `index` (right eye cell c and
@@ -127,7 +140,7 @@ private:
     double cosine;
     std::unique_ptr<Controller> controller;
     float actedOutputs[outputCount] = {};
-    float sensedValues[inputCount] = {};
+    mutable float sensedValues[inputCount] = {};
     float padded[outputCount] = {};
 
     // Set while the agent hands a pair to the other body to learn its kind.
@@ -138,10 +151,33 @@ private:
     bool meetDisc(DiscBody& other, ContactList* list);
     bool meetWall(Body& border, ContactList* list);
     void updatePose();
-    void fillInputs();
+
+    // What the sensed values are worked out from besides the cells, as the
+    // control phase found it: the step's motion goes on to change it.
+    struct SensedMotion {
+        double angle;
+        double axis;
+        Vector2 velocities[2];   // [0] left, [1] right
+        std::uint64_t held;      // the inputs the lesion held
+    };
+    // A controller that reads no inputs (the random walk) has no use for the
+    // sensed values in the step, so the control phase keeps their motion and
+    // they are worked out when first asked for, before the next step's
+    // sensing starts over. Every way to them from outside goes through
+    // catchUpSensing; whatever overwrites them drops the wait.
+    mutable bool sensingWaits = false;
+    mutable SensedMotion waitingMotion{};
+    SensedMotion motionNow() const;
+    void catchUpSensing() const {
+        if (!sensingWaits) return;
+        sensingWaits = false;
+        fillInputs(waitingMotion);
+    }
+    void fillInputs(const SensedMotion& motion) const;
     // The disc's momentum along the forward direction in units of the full
     // drive force; theta = -(angle + π/2).
-    double forwardPush(const DiscBody& disc, double cosTheta, double sinTheta) const;
+    static double forwardPush(const DiscBody& disc, const Vector2& velocity, double cosTheta,
+                              double sinTheta);
     static void splitPush(double push, float* pair);
     const float* controllerOutputs();
 };

@@ -14,7 +14,10 @@ public:
     explicit ClassicRandom(std::uint32_t seed = 1);
 
     void seed(std::uint32_t seed);
-    int next();
+    int next() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state / 65536u) % 32768u);
+    }
     // The whole state: seed(current()) continues the sequence from here.
     std::uint32_t current() const { return state; }
 

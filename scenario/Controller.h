@@ -23,6 +23,9 @@ public:
     // Whether the agent's control phase acts on the outputs; a controller
     // that only receives the inputs for a driver outside answers false.
     virtual bool decides() const { return true; }
+    // Whether compute() reads `inputs`. The agent of a controller that reads
+    // none works them out only when somebody asks for them.
+    virtual bool readsInputs() const { return true; }
     // The inputs and outputs, then whatever else decides the next outputs.
     virtual void saveState(StateBuffer& out) const;
     virtual void restoreState(const StateBuffer& in);
@@ -31,12 +34,14 @@ public:
     virtual void resetState() {}
 
     // Copies `count` sensed values into `inputs`, the lesioned ones as 0.
-    void receive(const float* sensed, std::size_t count) {
+    void receive(const float* sensed, std::size_t count) { receive(sensed, count, heldInputs); }
+    // The same with the inputs an earlier lesion held (its heldMask()).
+    void receive(const float* sensed, std::size_t count, std::uint64_t held) {
         const std::size_t n = count < inputs.size() ? count : inputs.size();
         // A lesion holds only the agent's inputs; the mask has no bits beyond.
         const std::size_t masked = n < std::size_t{Lesion::inputCount} ? n : std::size_t{Lesion::inputCount};
         for (std::size_t j = 0; j < masked; ++j)
-            inputs[j] = ((heldInputs >> j) & 1u) != 0 ? 0.0f : sensed[j];
+            inputs[j] = ((held >> j) & 1u) != 0 ? 0.0f : sensed[j];
         for (std::size_t j = masked; j < n; ++j) inputs[j] = sensed[j];
     }
 

@@ -5,8 +5,6 @@
 namespace orbilon {
 
 namespace {
-// The single-precision number nearest to 1/32767: scales a draw to [0, 1].
-constexpr float drawScale = 3.0518509447574615e-05f;
 constexpr float stepCentre = 0.5f;
 constexpr float stepWidth = 0.1f;
 
@@ -30,8 +28,6 @@ void RandomWalkController::compute() {
         if (output > 1.0f) output = 1.0f;
     }
 }
-
-float RandomWalkController::uniform() { return static_cast<float>(random.next()) * drawScale; }
 
 void RandomWalkController::saveState(StateBuffer& out) const {
     Controller::saveState(out);

@@ -23,11 +23,15 @@ public:
                          const Clock& clock = systemClock);
 
     void compute() override;
+    bool readsInputs() const override { return false; }
     void saveState(StateBuffer& out) const override;
     void restoreState(const StateBuffer& in) override;
 
 private:
-    float uniform();
+    // The single-precision number nearest to 1/32767: scales a draw to [0, 1].
+    static constexpr float drawScale = 3.0518509447574615e-05f;
+    // Inlined: five draws a step.
+    float uniform() { return static_cast<float>(random.next()) * drawScale; }
 
     ClassicRandom random;
 };

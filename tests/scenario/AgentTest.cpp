@@ -18,6 +18,8 @@
 #include <orbilon/scenario/Lesion.h>
 #include <orbilon/scenario/RandomWalkController.h>
 #include "support/RecordingController.h"
+#include "support/StateBits.h"
+#include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/model/World.h>
 
 namespace orbilon {
@@ -547,6 +549,69 @@ TEST(AgentTest, AMirroredWorldSensesTheMirroredInputs) {
         ASSERT_NEAR(scene.agent->position.y, mirror.agent->position.y, 1e-9);
     }
     // Every group of inputs took part.
+    for (const char* group : {"right-eye", "left-eye", "right-touch", "left-touch", "axis", "push"}) {
+        float most = 0.0f;
+        for (int j : Lesion::inputsNamed(group)) most = std::max(most, largest[static_cast<std::size_t>(j)]);
+        EXPECT_GT(most, 0.0f) << group;
+    }
+}
+
+namespace {
+// The same walk, but asking for its inputs in every step as a network does.
+class ReadingWalk : public RandomWalkController {
+public:
+    using RandomWalkController::RandomWalkController;
+    bool readsInputs() const override { return true; }
+};
+}  // namespace
+
+// The random walk reads no inputs, so its agent works them out only when
+// asked. Whatever happens between a step and the asking (a lesion changed
+// through a controller pointer taken before, the agent moved, steps nobody
+// looked at, a state restored), the agent must answer what an agent that
+// sensed in the step itself sensed, bit for bit.
+TEST(AgentTest, SensedValuesWorkedOutWhenAskedAreThoseOfTheStep) {
+    OrbilonWorld waiting(std::make_unique<RandomWalkController>(Agent::inputCount, Agent::outputCount, 7));
+    OrbilonWorld reading(std::make_unique<ReadingWalk>(Agent::inputCount, Agent::outputCount, 7));
+    Controller& waitingWalk = waiting.agent().decisionMaker();
+    Controller& readingWalk = reading.agent().decisionMaker();
+    Lesion eyes;
+    for (int j : Lesion::parseInputs("right-eye,push")) eyes.holdInput(j);
+    StateBuffer saved;
+    const auto same = [&](int step) {
+        const Agent& a = waiting.agent();
+        const Agent& b = reading.agent();
+        ASSERT_EQ(std::vector<float>(a.sensed(), a.sensed() + Agent::inputCount),
+                  std::vector<float>(b.sensed(), b.sensed() + Agent::inputCount)) << "step " << step;
+        ASSERT_EQ(a.inputs(), b.inputs()) << "step " << step;
+    };
+    std::vector<float> largest(Agent::inputCount, 0.0f);
+    for (int step = 1; step <= 3000; ++step) {
+        waiting.step();
+        reading.step();
+        if (step % 500 == 100) {
+            // Between the step and the asking, through pointers taken before.
+            waitingWalk.setLesion(step % 1000 == 100 ? eyes : Lesion());
+            readingWalk.setLesion(step % 1000 == 100 ? eyes : Lesion());
+        }
+        if (step % 700 == 350) {
+            waiting.agent().placeAt(3.0, 2.0, 0.25 * step);
+            reading.agent().placeAt(3.0, 2.0, 0.25 * step);
+        }
+        if (step == 1200) waiting.saveState(saved);
+        if (step == 1400) {
+            saved.rewind();
+            ASSERT_TRUE(waiting.restoreState(saved));
+            saved.rewind();
+            ASSERT_TRUE(reading.restoreState(saved));
+        }
+        if (step % 3 == 0) continue;  // nobody asks
+        same(step);
+        for (int j = 0; j < Agent::inputCount; ++j)
+            largest[static_cast<std::size_t>(j)] = std::max(largest[static_cast<std::size_t>(j)], waiting.agent().sensed()[j]);
+    }
+    EXPECT_EQ(stateBits(waiting), stateBits(reading));
+    // Eyes, touch, axis and pushes all took part.
     for (const char* group : {"right-eye", "left-eye", "right-touch", "left-touch", "axis", "push"}) {
         float most = 0.0f;
         for (int j : Lesion::inputsNamed(group)) most = std::max(most, largest[static_cast<std::size_t>(j)]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <orbilon/model/World.h>
+#include <orbilon/scenario/Agent.h>
 #include <orbilon/scenario/OrbilonWorld.h>
 #include <orbilon/scenario/RandomWalkController.h>
 #include <orbilon/scenario/SceneFile.h>
@@ -15,12 +16,21 @@ namespace orbilon {
 
 namespace {
 
-// Heap blocks made by `steps` steps after the first, which sizes the storage.
-std::uint64_t allocationsAfterFirstStep(World& world, int steps) {
+// Heap blocks made by `steps` steps after the first, which sizes the storage;
+// `between` runs after each step.
+template <typename Between>
+std::uint64_t allocationsAfterFirstStep(World& world, int steps, Between between) {
     world.step();
     const std::uint64_t before = AllocationCounter::allocations();
-    for (int i = 0; i < steps; ++i) world.step();
+    for (int i = 0; i < steps; ++i) {
+        world.step();
+        between(i);
+    }
     return AllocationCounter::allocations() - before;
+}
+
+std::uint64_t allocationsAfterFirstStep(World& world, int steps) {
+    return allocationsAfterFirstStep(world, steps, [](int) {});
 }
 
 }  // namespace
@@ -28,6 +38,15 @@ std::uint64_t allocationsAfterFirstStep(World& world, int steps) {
 TEST(StepAllocationTest, StepsAfterTheFirstAllocateNothing) {
     OrbilonWorld scene(std::make_unique<RandomWalkController>(35, 5, 1));
     EXPECT_EQ(allocationsAfterFirstStep(scene, 3000), 0u) << "program scene";
+    // The random walk's sensed values are worked out when asked for: asking
+    // allocates nothing either.
+    float sum = 0.0f;
+    EXPECT_EQ(allocationsAfterFirstStep(scene, 3000, [&](int i) {
+                  if (i % 2 == 0) sum += scene.agent().sensed()[30];
+              }),
+              0u)
+        << "program scene, sensed values asked for";
+    EXPECT_GT(sum, 0.0f);
 
     // Sparse enough for one sweep, and crowded enough for bands.
     for (const int discs : {50, 1000}) {

@@ -35,7 +35,9 @@ bool parseDecimal(const std::string& text, std::uint64_t max, std::uint64_t& val
 CommandLine::CommandLine() {
     options.push_back({"--seed", "N",
                        "seed the agent's random walk with N (1 to 4294967295), for a\n"
-                       "repeatable run; without it the walk is seeded from the clock",
+                       "repeatable run; without it the walk is seeded from the clock; with\n"
+                       "--task, the episode's seed (0 to 18446744073709551615, as\n"
+                       "orbilon.Env's reset takes it; a walk then takes N modulo 2^32)",
                        [this](const std::string& value) { return takeSeed(value); }});
     options.push_back({"--controller", "FILE",
                        "let the agent decide with the controller in FILE, linear or\n"
@@ -185,14 +187,30 @@ bool CommandLine::settleLesion() {
     return true;
 }
 
+namespace {
+std::string seedRefusal(const std::string& value) {
+    return "--seed needs a whole number from 1 to 4294967295 (with --task, from 0 to "
+           "18446744073709551615), not '" + value + "'";
+}
+}  // namespace
+
 bool CommandLine::takeSeed(const std::string& value) {
     std::uint64_t number = 0;
-    if (!parseDecimal(value, std::numeric_limits<std::uint32_t>::max(), number) || number == 0) {
-        failure = "--seed needs a whole number from 1 to 4294967295, not '" + value + "'";
+    if (!parseDecimal(value, std::numeric_limits<std::uint64_t>::max(), number)) {
+        failure = seedRefusal(value);
         return false;
     }
-    seedValue = static_cast<std::uint32_t>(number);
+    seedValue = number;
+    seedText = value;
     return true;
+}
+
+// A walk's seed is 32 bits and 0 means the clock; an episode's is any.
+bool CommandLine::settleSeed() {
+    if (!seedValue || taskValue) return true;
+    if (*seedValue != 0 && *seedValue <= std::numeric_limits<std::uint32_t>::max()) return true;
+    failure = seedRefusal(seedText);
+    return false;
 }
 
 CommandLine::~CommandLine() = default;
@@ -238,7 +256,7 @@ CommandLine::Outcome CommandLine::parse(int argc, const char* const* argv) {
         }
         if (!option->take(value)) return Outcome::error;
     }
-    return settleReplay() && settleLesion() && settleTask() ? Outcome::run : Outcome::error;
+    return settleReplay() && settleLesion() && settleTask() && settleSeed() ? Outcome::run : Outcome::error;
 }
 
 std::string CommandLine::usage(const std::string& program) const {

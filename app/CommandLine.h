@@ -40,8 +40,10 @@ public:
     // Why the last parse failed.
     const std::string& error() const { return failure; }
 
-    // Seed of the agent's random walk; none: seeded from the clock.
-    const std::optional<std::uint32_t>& seed() const { return seedValue; }
+    // Seed of the agent's random walk (1 to 2^32 - 1), or with --task of the
+    // episode (0 to 2^64 - 1, as an environment's reset takes it); none:
+    // seeded from the clock.
+    const std::optional<std::uint64_t>& seed() const { return seedValue; }
     // The agent's controller from --controller FILE, of any kind, with the
     // lesion already set; null: the random walk.
     const ParametricController* controller() const { return controllerValue.get(); }
@@ -81,10 +83,13 @@ private:
     bool takeClamps(const std::string& list);
     // Once every option is in: whether the controller has the clamped neurons.
     bool settleLesion();
+    // Once every option is in: whether the seed is one for a walk, or a task's.
+    bool settleSeed();
 
     std::vector<Option> options;
     std::string failure;
-    std::optional<std::uint32_t> seedValue;
+    std::optional<std::uint64_t> seedValue;
+    std::string seedText;  // as given, for a refusal once the task is known
     std::unique_ptr<ParametricController> controllerValue;
     std::string controllerFileName;
     std::optional<SceneFile> sceneValue;

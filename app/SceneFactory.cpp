@@ -23,6 +23,12 @@ std::uint32_t clockSeed() {
     return seed != 0 ? seed : 1;
 }
 
+// A walk's seed from a seed of any size: the same for 1 to 2^32 - 1.
+std::uint32_t walkSeedOf(std::uint64_t seed) {
+    const auto walk = static_cast<std::uint32_t>(seed);
+    return walk != 0 ? walk : 1;
+}
+
 // The lesion without the clamps of neurons beyond `neurons`.
 Lesion withinNeurons(const Lesion& lesion, std::size_t neurons) {
     std::vector<Lesion::Clamp> kept;
@@ -36,7 +42,8 @@ Lesion withinNeurons(const Lesion& lesion, std::size_t neurons) {
 SceneFactory::SceneFactory(const CommandLine& commandLine)
     : sceneFile(commandLine.scene() ? *commandLine.scene() : OrbilonWorld::scene()),
       sceneFileName(commandLine.scene() ? commandLine.scenePath() : std::string()),
-      walkSeed(commandLine.seed() ? *commandLine.seed() : clockSeed()),
+      walkSeed(commandLine.seed() ? walkSeedOf(*commandLine.seed()) : clockSeed()),
+      startSeed(commandLine.seed() ? *commandLine.seed() : walkSeed),
       chosenController(commandLine.controller() ? commandLine.controller()->copy() : nullptr),
       controllerFileName(commandLine.controller() ? commandLine.controllerPath() : std::string()),
       currentLesion(commandLine.lesion()),
@@ -78,7 +85,7 @@ void SceneFactory::openScene(const std::string& path) {
 
 EpisodeStart SceneFactory::drawStart(const SceneFile& scene) const {
     EpisodeRandom random;
-    random.seed(walkSeed);
+    random.seed(startSeed);
     return chosenTask->drawStart(random, scene);
 }
 

@@ -45,8 +45,10 @@ public:
     const SceneFile& scene() const { return sceneFile; }
     // Empty for the program's own scene.
     const std::string& scenePath() const { return sceneFileName; }
-    // Of the random walk, and of the task's episode.
+    // Of the random walk; of a task's episode, which a walk in it takes
+    // modulo 2^32 (1 where that is 0).
     std::uint32_t seed() const { return walkSeed; }
+    std::uint64_t episodeSeed() const { return startSeed; }
     // Null: none.
     const Task* task() const { return chosenTask.get(); }
     // The controller each agent gets a copy of; null: the random walk.
@@ -68,6 +70,7 @@ private:
     SceneFile sceneFile;
     std::string sceneFileName;
     std::uint32_t walkSeed;
+    std::uint64_t startSeed;
     std::unique_ptr<ParametricController> chosenController;
     std::string controllerFileName;
     Lesion currentLesion;

@@ -47,7 +47,7 @@ std::unique_ptr<RunRecording> SceneSession::record(const std::string& path) {
         info.lesions.push_back(scenes.lesion().describe());
         ++agent;
     }
-    info.seed = scenes.seed();
+    info.seed = scenes.task() != nullptr ? scenes.episodeSeed() : scenes.seed();
     info.task = scenes.task() != nullptr ? scenes.task()->name() : std::string();
     info.orbilonVersion = ORBILON_VERSION;
     return std::make_unique<RunRecording>(path, *current, info, dynamic_cast<const EpisodeWorld*>(current));

@@ -52,6 +52,36 @@ TEST(CommandLine, SeedsFromOneToTheLargestThirtyTwoBitNumber) {
     }
 }
 
+// An episode's seed is any an environment's reset takes; a walk's stays 32
+// bits without 0, whichever comes first on the line.
+TEST(CommandLine, ATasksSeedIsAnySixtyFourBitNumber) {
+    struct Case {
+        std::vector<std::string> words;
+        bool runs;
+    };
+    const Case cases[] = {
+        {{"--task", "discriminate", "--seed", "0"}, true},
+        {{"--seed", "4294967296", "--task", "forward"}, true},
+        {{"--task", "explore", "--seed", "18446744073709551615"}, true},
+        {{"--task", "discriminate", "--seed", "18446744073709551616"}, false},
+        {{"--seed", "4294967296"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& word : c.words) trace += word + " ";
+        SCOPED_TRACE(trace);
+        CommandLine line;
+        ASSERT_EQ(parse(line, c.words), c.runs ? CommandLine::Outcome::run : CommandLine::Outcome::error);
+        if (c.runs) {
+            const std::string& given = c.words[0] == "--seed" ? c.words[1] : c.words[3];
+            EXPECT_EQ(std::to_string(*line.seed()), given);
+        } else {
+            EXPECT_NE(line.error().find("with --task, from 0 to 18446744073709551615"), std::string::npos)
+                << line.error();
+        }
+    }
+}
+
 TEST(CommandLine, MistakesAreErrorsThatSayWhat) {
     struct Case {
         std::vector<std::string> words;

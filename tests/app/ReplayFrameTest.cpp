@@ -331,6 +331,21 @@ TEST(ReplayFrame, ARecordingStopsCleanlyAtAResetAndWhenTheWindowCloses) {
     }
 }
 
+// A task's episode keeps the episode's seed, which may lie past a walk's 32
+// bits (a study's report set starts at 2^32).
+TEST(ReplayFrame, ATaskEpisodeRecordsItsTaskAndSeed) {
+    const RecordingPath file;
+    {
+        SessionFrame window({"--task", "discriminate", "--seed", "4294967301", "--controller", ctrnnFile});
+        window.start();
+        ASSERT_TRUE(window.frame->startRecording(file.path));
+        window.step(3);
+    }
+    const RecordingReader reader(file.path);
+    EXPECT_EQ(reader.info().task, "discriminate");
+    EXPECT_EQ(reader.info().seed, 4294967301u);
+}
+
 TEST(ReplayFrame, ARecordingThatCannotBeWrittenIsToldAndLeavesTheOldFile) {
     const RecordingPath file;
     {

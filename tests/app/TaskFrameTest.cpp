@@ -39,7 +39,7 @@ std::vector<double> stateOf(const World& world) {
 
 // The episode run apart from the window, as an environment runs it.
 struct Episode {
-    explicit Episode(std::uint32_t seed, const std::string& controllerFile = forwardFile,
+    explicit Episode(std::uint64_t seed, const std::string& controllerFile = forwardFile,
                      const Lesion& lesion = Lesion()) {
         std::unique_ptr<Task> task = Task::named("discriminate");
         EpisodeRandom random;
@@ -60,7 +60,7 @@ struct Episode {
 
 const std::string ctrnnFile = ORBILON_SOURCE_DIR "/controllers/discriminate-ctrnn.txt";
 
-std::vector<std::string> words(std::uint32_t seed, const std::string& controllerFile = forwardFile) {
+std::vector<std::string> words(std::uint64_t seed, const std::string& controllerFile = forwardFile) {
     return {"--task", "discriminate", "--seed", std::to_string(seed), "--controller", controllerFile};
 }
 
@@ -69,10 +69,12 @@ wxString outcomeOf(SessionFrame& window) { return window.statusText(StatusReadou
 }  // namespace
 
 // Going straight ahead catches some discs and misses others, touches some
-// capsules and passes others by: these seeds show every outcome.
+// capsules and passes others by: these seeds show every outcome. An episode's
+// seed is any an environment takes, 0 and those of a study's report set
+// (from 2^32) too.
 TEST(TaskFrame, TheEpisodeRunsToItsOutcomeThenPausesAndResetShowsItAgain) {
     std::set<std::string> seen;
-    for (std::uint32_t seed : {1u, 2u, 5u, 13u}) {
+    for (std::uint64_t seed : {1ull, 2ull, 5ull, 13ull, 0ull, 4294967296ull}) {
         SCOPED_TRACE(seed);
         const Episode expected(seed);
         SessionFrame window(words(seed));

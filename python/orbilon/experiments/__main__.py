@@ -221,6 +221,11 @@ def _parser():
                    help="inputs held at 0, as orbilon's lesion=: names (eyes, touch, left-eye, "
                         "...) and indices, comma-separated, or none for intact (repeatable: "
                         "every controller runs with each; default: none)")
+    g.add_argument("--clamp", action="append", metavar="LIST",
+                   help="neurons whose firing is held, as orbilon's clamp=: 3 (at 0) or 3=0.5, "
+                        "comma-separated (repeatable: every controller also runs with each, "
+                        "beside the --lesion ones or intact; the table's lesion reads "
+                        "\"neurons LIST\"; networks only; default: none)")
     g.add_argument("--scene", metavar="FILE", help=SCENE_HELP)
     g.add_argument("--steps", type=int, default=1000, metavar="N", help="steps per episode, 0.02 s each")
     _cluster_options(g)
@@ -288,6 +293,29 @@ def check_lesions(lesions):
     return lesions
 
 
+def check_clamps(clamps, controllers, names):
+    """The --clamp lists as lesions of the table ("neurons LIST"), each one
+    every controller (a network with those neurons) can take."""
+    import orbilon
+    from .results import CLAMPED
+    if clamps and names is None:
+        raise ValueError("--clamp holds neurons' firing: --random makes linear controllers, "
+                         "which have none; give network files with --controller")
+    env = orbilon.Env(task="forward", max_episode_steps=1) if clamps else None
+    for i, clamp in enumerate(clamps):
+        if clamp in clamps[:i]:
+            raise ValueError(f"--clamp {clamp} is given twice")
+        if not clamp.strip():
+            raise ValueError("--clamp needs neuron indices, as 3 or 3=0.5")
+        for controller, name in zip(controllers, names):
+            # The workers' own way in: what a one-step episode takes, theirs do.
+            try:
+                env.rollout(controller, seed=0, clamp=clamp)
+            except ValueError as e:
+                raise ValueError(f"--clamp {clamp}: {name}: {e}") from None
+    return [CLAMPED + clamp for clamp in clamps]
+
+
 def _scene(path, tasks):
     """The scene file's text, checked against every task; None without one."""
     from .tasks import read_scene
@@ -317,6 +345,8 @@ def _open_grid(args):
     else:
         controllers = [load_controller(path) for path in args.controller]
         identity = digest_of(controllers)
+    lesions += check_clamps(args.clamp or [], controllers,
+                            None if args.random is not None else args.controller)
     arguments = {"kind": "grid", "tasks": tasks, "steps": args.steps,
                  "controllers": [len(controllers), identity],
                  "seeds": [len(args.seeds), digest(np.array(args.seeds, dtype=np.int64))],

@@ -14,14 +14,15 @@ import orbilon
 from .cluster import ClusterError
 from .controllers import Architecture
 from .defaults import DEFAULT_BATCH
-from .results import INTACT, KEY_COLUMNS, ResultsTable, outcome_of
+from .results import INTACT, KEY_COLUMNS, ResultsTable, outcome_of, rollout_lesion
 from .tasks import TaskError, describe_failure, environment, is_python_task, probe
 
 @dataclass(frozen=True)
 class Job:
     """What the episodes of one batch share: the task (a built-in's name or
     module:Class), steps per episode, the scene file's text (None: the
-    task's own or the program's scene) and the lesion (INTACT: none)."""
+    task's own or the program's scene) and the lesion (INTACT: none; see
+    rollout_lesion)."""
 
     task: str
     steps: int
@@ -56,13 +57,12 @@ def run_batch(version, job, seeds, which, members, architecture=None):
             return [], describe_failure(job.task, int(seeds[0]), e)
     if architecture is not None:
         members = [architecture.build(v) for v in members]
-    # An empty lesion replaces a controller's own: intact is intact.
-    lesion = "" if job.lesion == INTACT else job.lesion
+    lesion, clamp = rollout_lesion(job.lesion)
     done = []
     for s, w in zip(seeds, which):
         # rollout runs a fresh copy each time: a network starts every episode at rest.
         try:
-            total = env.rollout(members[w], seed=int(s), lesion=lesion)
+            total = env.rollout(members[w], seed=int(s), lesion=lesion, clamp=clamp)
         except Exception as e:
             if not is_python_task(job.task):
                 raise

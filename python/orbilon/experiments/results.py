@@ -8,7 +8,7 @@ written before the first batch: a run refused at its cluster leaves the
 folder as it was.
 
 Each row is one episode: its number, generation, task, lesion ("none" when
-intact), controller, seed, return ("fitness"), and what the task reported at
+intact, "neurons LIST" for clamped neurons, else the inputs held), controller, seed, return ("fitness"), and what the task reported at
 its end: success (1 or 0) and object ("disc" or "capsule"), both empty for a
 task that reports nothing. Tables written before lesions and outcomes were
 recorded have the first six of these columns but the lesion; they resume as
@@ -31,6 +31,9 @@ LEGACY_COLUMNS = ["episode", "generation", "task", "controller", "seed", "fitnes
 # What a row says before its episode has run; the rest are its outcome.
 KEY_COLUMNS = COLUMNS[:COLUMNS.index("fitness")]
 INTACT = "none"
+# A lesion that holds neurons' firing: this, then the list clamp= takes ("3",
+# "3,5=0.5"). Any other lesion but INTACT holds inputs at 0.
+CLAMPED = "neurons "
 DTYPES = {"episode": "int64", "generation": "int64", "task": "object", "lesion": "object",
           "controller": "int64", "seed": "int64", "fitness": "float64", "success": "Int64",
           "object": "object"}
@@ -59,6 +62,14 @@ def _check_creatable(path):
 
 def _empty(columns):
     return pd.DataFrame({c: pd.Series(dtype=DTYPES[c]) for c in columns})
+
+
+def rollout_lesion(lesion):
+    """Env.rollout's (lesion, clamp) for a lesion of the table. An empty
+    lesion replaces a controller's own: intact is intact."""
+    if lesion.startswith(CLAMPED):
+        return "", lesion[len(CLAMPED):]
+    return ("" if lesion == INTACT else lesion), None
 
 
 def outcome_of(info):

@@ -76,7 +76,8 @@ def with_tasks_importable(env=None):
 def serial_returns(controllers, rows, steps, lesions=None, infos=None, scene=None):
     """The same episodes one after another in this process, each in a fresh
     Env; `controllers`: linear parameter vectors or controllers; `lesions`:
-    each row's lesion ("none": intact); `infos`: a list that gets each
+    each row's lesion ("none": intact, "neurons LIST": those neurons clamped);
+    `infos`: a list that gets each
     episode's last info."""
     out = []
     for i, (task, controller, seed) in enumerate(rows):
@@ -85,7 +86,10 @@ def serial_returns(controllers, rows, steps, lesions=None, infos=None, scene=Non
         if not isinstance(c, orbilon.Controller):
             c = controller_from_vector(c)
         lesion = None if lesions is None or lesions[i] == "none" else lesions[i]
-        out.append(env.rollout(c, seed=int(seed), lesion=lesion))
+        clamp = None
+        if lesion is not None and lesion.startswith("neurons "):
+            lesion, clamp = None, lesion[len("neurons "):]
+        out.append(env.rollout(c, seed=int(seed), lesion=lesion, clamp=clamp))
         if infos is not None:
             infos.append(env.last_info)
     return np.array(out)

@@ -166,6 +166,27 @@ def test_grid_runs_every_controller_with_every_lesion_and_records_the_outcomes(c
             assert pd.isna(row.success) and row.object == "" and info == {}
 
 
+def test_grid_clamps_neurons_beside_the_intact_network(cluster, tmp_path, capsys):
+    network = ROOT / "controllers" / "discriminate-ctrnn.txt"
+    results = tmp_path / "clamps.csv"
+    argv = ["grid", "--results", results, "--controller", network, "--task", "discriminate",
+            "--seeds", "0:6", "--steps", 500, "--clamp", "0", "--clamp", "3,5=0.5",
+            "--scheduler", cluster.address, "--no-progress"]
+    assert main(list(map(str, argv))) == 0, capsys.readouterr().err
+
+    table = _read(results)
+    lesions = ["none", "neurons 0", "neurons 3,5=0.5"]
+    assert list(dict.fromkeys(table["lesion"])) == lesions
+    assert len(table) == len(lesions) * 6
+    rows = list(table[["task", "controller", "seed"]].itertuples(index=False))
+    expected = serial_returns([orbilon.load_controller(str(network))], rows, 500,
+                              lesions=list(table["lesion"]))
+    np.testing.assert_array_equal(table["fitness"], expected)
+    intact = table[table["lesion"] == "none"]["fitness"].to_numpy()
+    for lesion in lesions[1:]:  # each clamp reaches the network
+        assert not np.array_equal(table[table["lesion"] == lesion]["fitness"].to_numpy(), intact)
+
+
 def _as_six_columns(path, keep):
     """The table as tables were written before lesions and outcomes, with
     only its first `keep` episodes."""

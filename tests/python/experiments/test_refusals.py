@@ -35,6 +35,8 @@ def _prepare(tmp_path, kind):
 
 
 GRID = ["grid", "--results", "{r}", "--random", "2", "--seeds", "0:3", "--no-progress"]
+NETWORK_GRID = ["grid", "--results", "{r}", "--controller", "{root}/controllers/ctrnn-10.txt",
+                "--seeds", "0:3", "--no-progress"]
 EVOLVE = ["evolve", "--out", "{d}", "--generations", "2", "--no-progress"]
 
 
@@ -90,6 +92,13 @@ EVOLVE = ["evolve", "--out", "{d}", "--generations", "2", "--no-progress"]
     (GRID + ["--lesion", "nose"], None, "--lesion nose: unknown input 'nose'"),
     (GRID + ["--lesion", "eyes", "--lesion", "eyes"], None, "--lesion eyes is given twice"),
     (GRID + ["--lesion", ""], None, "--lesion needs input names or indices"),
+    (GRID + ["--clamp", "0"], None, "--random makes linear controllers, which have none"),
+    (NETWORK_GRID + ["--clamp", "12"], None,
+     "--clamp 12: {root}/controllers/ctrnn-10.txt: neuron 12 is out of range"),
+    (NETWORK_GRID + ["--controller", "{root}/controllers/forward.txt", "--clamp", "0"], None,
+     "--clamp 0: {root}/controllers/forward.txt: this controller has no neurons to clamp"),
+    (NETWORK_GRID + ["--clamp", "0=2"], None, "--clamp 0=2: {root}/controllers/ctrnn-10.txt: the firing"),
+    (NETWORK_GRID + ["--clamp", "3", "--clamp", "3"], None, "--clamp 3 is given twice"),
     (GRID + ["--task", "discriminate", "--scene", "{root}/scenes/orbilon.txt"], None,
      "brings its own scene"),
     (["evaluate", "--controller", "{root}/controllers/forward.txt", "--task", "forward"], None,

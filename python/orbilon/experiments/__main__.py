@@ -421,11 +421,14 @@ def _prepare_evolve(args):
 
 def _prepare_grid(args):
     from .episodes import grid
+    from .evaluation import grid_text
     table, controllers, tasks, lesions, scene = _open_grid(args)
+    labels = args.controller or [f"random {i}" for i in range(len(controllers))]
 
     def run(cluster):
         done = grid(cluster, table, controllers, args.seeds, tasks, args.steps,
                     args.batch_size, not args.no_progress, lesions=lesions, scene=scene)
+        print(grid_text(done, labels))
         return {"episodes": len(done), "mean": float(done["fitness"].mean()),
                 "results": args.results}
     return run

@@ -216,6 +216,28 @@ def _return_cell(row):
     return f"{value:.3f} [{low:.3f}, {row['mean_return_high']:.3f}]"
 
 
+def grid_text(done, labels):
+    """A grid's episodes as a Markdown table: a row per task, lesion and
+    controller (labelled by `labels`), with the mean return and, for a task
+    that reports success, the success rate in % with 95 % intervals."""
+    lines = ["| task | lesion | controller | episodes | mean return | success |",
+             "|---|---|---|---|---|---|"]
+    for (task, lesion, index), part in done.groupby(["task", "lesion", "controller"], sort=False):
+        fitness = part["fitness"].to_numpy()
+        row = {"mean_return": fitness.mean(), "mean_return_low": math.nan}
+        if len(fitness) > 1:
+            half = Z95 * fitness.std(ddof=1) / math.sqrt(len(fitness))
+            row.update(mean_return_low=row["mean_return"] - half,
+                       mean_return_high=row["mean_return"] + half)
+        known = part["success"].dropna()
+        if len(known):
+            row["success"] = int(known.sum()) / len(known)
+            row["success_low"], row["success_high"] = wilson(int(known.sum()), len(known))
+        lines.append(f"| {task} | {lesion} | {labels[index]} | {len(part)} | {_return_cell(row)} | "
+                     f"{_cell(row, 'success')} |")
+    return "\n".join(lines)
+
+
 def table_text(summary):
     """The summary as a Markdown table: a row per controller (and median),
     per condition success overall, discs caught and capsules avoided in %

@@ -185,6 +185,15 @@ def test_grid_clamps_neurons_beside_the_intact_network(cluster, tmp_path, capsys
     intact = table[table["lesion"] == "none"]["fitness"].to_numpy()
     for lesion in lesions[1:]:  # each clamp reaches the network
         assert not np.array_equal(table[table["lesion"] == lesion]["fitness"].to_numpy(), intact)
+    # The printed summary: a row per condition, its mean return and success rate.
+    printed = {line.split(" | ")[1]: line.strip("| ").split(" | ")
+               for line in capsys.readouterr().out.splitlines() if line.startswith("| discriminate |")}
+    assert list(printed) == lesions
+    for lesion, cells in printed.items():
+        part = table[table["lesion"] == lesion]
+        assert cells[2:4] == [str(network), "6"]
+        assert cells[4].startswith(f"{part['fitness'].mean():.3f} [")
+        assert cells[5].startswith(f"{100 * part['success'].mean():.1f} [")
 
 
 def _as_six_columns(path, keep):

@@ -243,6 +243,10 @@ def _parser():
                         "study's folder; required without one)")
     v.add_argument("--report-episodes", type=int, default=DEFAULT_REPORT_EPISODES,
                    metavar="N", help="seeds of the report set")
+    v.add_argument("--clamp", action="append", metavar="LIST",
+                   help="also each controller with these neurons' firing held, as grid's "
+                        "--clamp: 3 (at 0) or 3=0.5, comma-separated (repeatable, a condition "
+                        "each, \"neurons LIST\"; networks only; default: none)")
     v.add_argument("--task", help="the task (default: the studies'; required without one)")
     v.add_argument("--steps", type=int, metavar="N",
                    help="steps per episode (default: the studies', else 1000)")
@@ -293,29 +297,6 @@ def check_lesions(lesions):
     return lesions
 
 
-def check_clamps(clamps, controllers, names):
-    """The --clamp lists as lesions of the table ("neurons LIST"), each one
-    every controller (a network with those neurons) can take."""
-    import orbilon
-    from .results import CLAMPED
-    if clamps and names is None:
-        raise ValueError("--clamp holds neurons' firing: --random makes linear controllers, "
-                         "which have none; give network files with --controller")
-    env = orbilon.Env(task="forward", max_episode_steps=1) if clamps else None
-    for i, clamp in enumerate(clamps):
-        if clamp in clamps[:i]:
-            raise ValueError(f"--clamp {clamp} is given twice")
-        if not clamp.strip():
-            raise ValueError("--clamp needs neuron indices, as 3 or 3=0.5")
-        for controller, name in zip(controllers, names):
-            # The workers' own way in: what a one-step episode takes, theirs do.
-            try:
-                env.rollout(controller, seed=0, clamp=clamp)
-            except ValueError as e:
-                raise ValueError(f"--clamp {clamp}: {name}: {e}") from None
-    return [CLAMPED + clamp for clamp in clamps]
-
-
 def _scene(path, tasks):
     """The scene file's text, checked against every task; None without one."""
     from .tasks import read_scene
@@ -327,7 +308,7 @@ def _scene(path, tasks):
 def _open_grid(args):
     import numpy as np
     import orbilon
-    from .controllers import digest_of, load_controller
+    from .controllers import clamp_lesions, digest_of, load_controller
     from .evolution import scene_digest
     from .results import INTACT, ResultsTable
     from .tasks import check_steps, check_task
@@ -345,8 +326,10 @@ def _open_grid(args):
     else:
         controllers = [load_controller(path) for path in args.controller]
         identity = digest_of(controllers)
-    lesions += check_clamps(args.clamp or [], controllers,
-                            None if args.random is not None else args.controller)
+    if args.clamp and args.random is not None:
+        raise ValueError("--clamp holds neurons' firing: --random makes linear controllers, "
+                         "which have none; give network files with --controller")
+    lesions += clamp_lesions(args.clamp or [], controllers, args.controller or [])
     arguments = {"kind": "grid", "tasks": tasks, "steps": args.steps,
                  "controllers": [len(controllers), identity],
                  "seeds": [len(args.seeds), digest(np.array(args.seeds, dtype=np.int64))],
@@ -440,7 +423,7 @@ def _prepare_evaluate(args):
         raise ValueError("--results FILE is needed when no study is given")
     evaluation = Evaluation(args.study, args.controller or [], task=args.task,
                             steps=args.steps, scene=args.scene, results=args.results,
-                            report_episodes=args.report_episodes)
+                            report_episodes=args.report_episodes, clamps=args.clamp or [])
 
     def run(cluster):
         summary = evaluation.run(cluster, args.batch_size, not args.no_progress)

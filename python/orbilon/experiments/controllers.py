@@ -152,3 +152,23 @@ def _identity(controller):
 def digest_of(controllers):
     """A short digest of controllers of any kind (architecture and numbers)."""
     return hashlib.sha256(b"".join(_identity(c) for c in controllers)).hexdigest()[:16]
+
+
+def clamp_lesions(clamps, controllers, names, option="--clamp"):
+    """The clamp lists as lesions of a results table ("neurons LIST"), each
+    one that every controller (a network with those neurons) can take;
+    `names` name the controllers in a refusal."""
+    from .results import CLAMPED
+    env = orbilon.Env(task="forward", max_episode_steps=1) if clamps else None
+    for i, clamp in enumerate(clamps):
+        if clamp in clamps[:i]:
+            raise ValueError(f"{option} {clamp} is given twice")
+        if not clamp.strip():
+            raise ValueError(f"{option} needs neuron indices, as 3 or 3=0.5")
+        for controller, name in zip(controllers, names):
+            # The workers' own way in: what a one-step episode takes, theirs do.
+            try:
+                env.rollout(controller, seed=0, clamp=clamp)
+            except ValueError as e:
+                raise ValueError(f"{option} {clamp}: {name}: {e}") from None
+    return [CLAMPED + clamp for clamp in clamps]

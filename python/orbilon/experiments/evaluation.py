@@ -17,7 +17,7 @@ import pandas as pd
 
 import orbilon
 
-from .controllers import digest_of, load_controller
+from .controllers import clamp_lesions, digest_of, load_controller
 from .defaults import CONDITIONS, DEFAULT_REPORT_EPISODES, REPORT_START
 from .episodes import check_workers_can_run, grid_episodes, progress_bar, run_episodes
 from .evolution import BEST_FILE, EPISODES_FILE, scene_digest
@@ -91,7 +91,7 @@ class Evaluation:
     """
 
     def __init__(self, studies=(), controllers=(), task=None, steps=None, scene=None,
-                 results=None, report_episodes=DEFAULT_REPORT_EPISODES):
+                 results=None, report_episodes=DEFAULT_REPORT_EPISODES, clamps=()):
         if not studies and not controllers:
             raise ValueError("nothing to evaluate: give a study's folder or --controller FILE")
         entries = []  # (label, file, group)
@@ -120,13 +120,16 @@ class Evaluation:
         self.labels = [label for label, _, _ in entries]
         self.groups = [group for _, _, group in entries]
         self.controllers = [load_controller(path) for _, path, _ in entries]
+        # Then each neuron clamp asked for, named as its lesion reads.
+        clamped = clamp_lesions(list(clamps), self.controllers, [path for _, path, _ in entries])
+        self.conditions = list(CONDITIONS) + [(lesion, lesion) for lesion in clamped]
         self.seeds = report_seeds(self.task, report_episodes)
         self.results = results or os.path.join(
             studies[0] if studies else ".", REPORT_FILE)
         arguments = {"kind": "report", "task": self.task, "steps": self.steps,
                      "controllers": [len(self.controllers), digest_of(self.controllers)],
                      "labels": self.labels, "report_episodes": report_episodes,
-                     "first_seed": REPORT_START, "conditions": [c for _, c in CONDITIONS],
+                     "first_seed": REPORT_START, "conditions": [c for _, c in self.conditions],
                      "orbilon": orbilon.__version__}
         if self.scene is not None:
             arguments["scene"] = scene_digest(self.scene)
@@ -149,12 +152,12 @@ class Evaluation:
         """Runs what the table lacks; writes and returns the summary."""
         check_workers_can_run(cluster, [self.task])
         episodes = grid_episodes(self.controllers, self.seeds, [self.task],
-                                 [lesion for _, lesion in CONDITIONS])
+                                 [lesion for _, lesion in self.conditions])
         with progress_bar(len(episodes), len(self.table.done_episodes()), progress,
                           "evaluate") as bar:
             done = run_episodes(cluster, self.table, episodes, self.controllers, self.steps,
                                 batch_size, bar, scene=self.scene)
-        summary = summarise(done, self.labels, self.groups)
+        summary = summarise(done, self.labels, self.groups, self.conditions)
         summary.to_csv(self.summary_path, index=False, lineterminator="\n")
         return summary
 
@@ -172,15 +175,15 @@ def _rates(rows):
     return out
 
 
-def summarise(done, labels, groups):
-    """One row per controller and condition, then the median over each
-    study's runs."""
+def summarise(done, labels, groups, conditions=CONDITIONS):
+    """One row per controller and condition ((name, lesion) pairs), then the
+    median over each study's runs."""
     rows = []
     for (index, lesion), part in done.groupby(["controller", "lesion"], sort=False):
         fitness = part["fitness"].to_numpy()
         half = Z95 * fitness.std(ddof=1) / math.sqrt(len(fitness)) if len(fitness) > 1 \
             else math.nan
-        condition = next(name for name, held in CONDITIONS if held == lesion)
+        condition = next(name for name, held in conditions if held == lesion)
         rows.append({"controller": labels[index], "study": groups[index] or "",
                      "condition": condition, "episodes": len(part),
                      "mean_return": fitness.mean(), "mean_return_low": fitness.mean() - half,
@@ -188,7 +191,7 @@ def summarise(done, labels, groups):
     table = pd.DataFrame(rows)
     medians = []
     for study in dict.fromkeys(g for g in groups if g):
-        for name, _ in CONDITIONS:
+        for name, _ in conditions:
             part = table[(table["study"] == study) & (table["condition"] == name)]
             medians.append({"controller": f"{study}: median of {len(part)} runs", "study": study,
                             "condition": name, "episodes": int(part["episodes"].sum()),
@@ -244,7 +247,7 @@ def table_text(summary):
     with 95 % intervals; the mean return instead for a task without
     success."""
     judged = summary["success"].notna().any()
-    names = [name for name, _ in CONDITIONS]
+    names = list(dict.fromkeys(summary["condition"]))
     parts = ["success", "discs caught", "capsules avoided"] if judged else ["mean return"]
     head = ["controller"] + [f"{n}: {p}" for n in names for p in parts]
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]

@@ -216,6 +216,29 @@ def test_evaluate_runs_the_kept_controllers_on_the_report_set(study, cluster, tm
     assert results.read_bytes() == before
 
 
+def test_evaluate_clamps_neurons_as_conditions_of_their_own(study, cluster, tmp_path, capsys):
+    out, _ = study
+    results = tmp_path / "clamps.csv"
+    argv = ["evaluate", str(out), "--report-episodes", "4", "--results", str(results),
+            "--clamp", "0", "--clamp", "1,2=0.5", "--scheduler", cluster.address, "--no-progress"]
+    assert main(argv) == 0, capsys.readouterr().err
+    printed = capsys.readouterr().out
+    table = _sorted(results)
+    clamps = {"neurons 0": "0", "neurons 1,2=0.5": "1,2=0.5"}
+    assert list(dict.fromkeys(table["lesion"])) == ["none", "eyes", "touch", *clamps]
+    env = orbilon.Env(task="discriminate")
+    controllers = [orbilon.load_controller(str(out / f"run-{r}" / "best.controller"))
+                   for r in range(RUNS)]
+    for row in table[table["lesion"].isin(list(clamps))].itertuples():
+        assert env.rollout(controllers[row.controller], seed=int(row.seed),
+                           clamp=clamps[row.lesion]) == row.fitness
+    summary = pd.read_csv(tmp_path / "clamps-summary.csv")
+    for condition in clamps:
+        rows = summary[summary["condition"] == condition]
+        assert len(rows) == RUNS + 1  # each run and their median
+        assert f"{condition}: success" in printed
+
+
 def test_record_best_records_held_out_episodes_of_each_kept_controller(study, cluster, tmp_path,
                                                                        capsys):
     out, _ = study

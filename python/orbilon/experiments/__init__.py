@@ -27,7 +27,7 @@ _MODULES = {
     "es": ["EvolutionStrategy", "centred_ranks"],
     "evaluation": ["Evaluation", "summarise", "table_text", "wilson"],
     "evolution": ["Evolution", "Study", "evolve"],
-    "plot": ["plot_learning_curve", "plot_study"],
+    "plot": ["plot_learning_curve", "plot_report", "plot_study"],
     "results": ["ResultsError", "ResultsTable"],
     "seeds": ["held_out", "report_seeds", "selection_seeds"],
     "tasks": ["TaskError", "check_task", "read_scene"],

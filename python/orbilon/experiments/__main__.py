@@ -254,15 +254,18 @@ def _parser():
                    help="the scene file the studies ran in (default: none)")
     _cluster_options(v)
 
-    p = commands.add_parser("plot", help="the learning curve of an evolution as a PNG",
-                            formatter_class=_Help,
+    p = commands.add_parser("plot", help="the learning curve of an evolution, or an "
+                            "evaluation's conditions, as a PNG", formatter_class=_Help,
                             description="Plots an evolution's fitness per generation; for a "
                                         "study of --runs,\nthe median and quartiles across "
-                                        "runs of the training and\nheld-out selection scores.")
+                                        "runs of the training and\nheld-out selection scores. "
+                                        "Given an evaluation's summary, the\nsuccess per "
+                                        "condition (intact, lesioned, neurons clamped).")
     p.add_argument("run", help="an evolution's --out folder (one run or a study of --runs) or "
-                               "its fitness.csv")
+                               "its fitness.csv, or evaluate's NAME-summary.csv")
     p.add_argument("-o", "--output", metavar="PNG",
-                   help="the picture (default: learning-curve.png beside fitness.csv)")
+                   help="the picture (default: learning-curve.png beside fitness.csv, or "
+                        "NAME.png beside NAME-summary.csv)")
     p.add_argument("--title",
                    help="the plot's title (default: the run's task, controller and sizes)")
     return parser
@@ -465,7 +468,13 @@ def main(argv=None):
     from .tasks import TaskError
     try:
         if args.command == "plot":
-            from .plot import plot_learning_curve
+            from .evaluation import SUMMARY_SUFFIX
+            from .plot import is_report_summary, plot_learning_curve, plot_report
+            if os.path.isfile(args.run) and is_report_summary(args.run):
+                stem = args.run[:-len(SUMMARY_SUFFIX)] if args.run.endswith(SUMMARY_SUFFIX) \
+                    else os.path.splitext(args.run)[0]
+                print(plot_report(args.run, args.output or stem + ".png", args.title))
+                return 0
             base = args.run if os.path.isdir(args.run) else os.path.dirname(args.run)
             png = args.output or os.path.join(base, "learning-curve.png")
             print(plot_learning_curve(args.run, png, args.title))

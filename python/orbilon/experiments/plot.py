@@ -1,4 +1,5 @@
-"""The learning curve of an evolution, or of a study of several runs, as a PNG."""
+"""The learning curve of an evolution, or of a study of several runs, and an
+evaluation's success per condition, as PNGs."""
 
 import json
 import os
@@ -140,6 +141,78 @@ def plot_study(run_folders, png, title=None):
         lower.legend(loc="lower right", fontsize=8)
     panels[-1][0].set_xlabel("generation")
     figure.tight_layout()
+    figure.savefig(png)
+    plt.close(figure)
+    return png
+
+
+REPORT_REQUIRED = {"controller", "study", "condition", "mean_return"}
+MEDIAN = ": median of "
+
+
+def is_report_summary(path):
+    """Whether `path` is an evaluation's summary CSV (NAME-summary.csv)."""
+    try:
+        columns = pd.read_csv(path, nrows=0).columns
+    except (OSError, ValueError):
+        return False
+    return REPORT_REQUIRED <= set(columns)
+
+
+def plot_report(summary_csv, png, title=None):
+    """An evaluation's summary: per condition (intact, lesioned, neurons
+    clamped), for each study the median over its runs as a bar with every
+    run as a dot, and for each other controller a bar with its 95 %
+    interval; success in % for a task that reports it, else the mean
+    return."""
+    table = pd.read_csv(summary_csv, keep_default_na=False, na_values={c: [""] for c in (
+        "success", "success_low", "success_high", "mean_return", "mean_return_low",
+        "mean_return_high")})
+    if not is_report_summary(summary_csv) or table.empty:
+        raise ValueError(f"{summary_csv} is not an evaluation summary of orbilon.experiments")
+    judged = "success" in table and table["success"].notna().any()
+    name = "success" if judged else "mean_return"
+    scale = 100.0 if judged else 1.0
+    conditions = list(dict.fromkeys(table["condition"]))
+    medians = table["controller"].str.contains(MEDIAN, regex=False)
+    studies = list(dict.fromkeys(table.loc[medians, "study"]))
+    singles = list(dict.fromkeys(table.loc[(table["study"] == "") & ~medians, "controller"]))
+    groups = [("study", s) for s in studies] + [("controller", c) for c in singles]
+    width = 0.8 / max(len(groups), 1)
+    figure, axes = plt.subplots(figsize=(max(6.0, 1.6 * len(conditions) + 2.0), 5), dpi=100)
+    x = np.arange(len(conditions))
+    for g, (kind, label) in enumerate(groups):
+        at = x - 0.4 + width * (g + 0.5)
+        if kind == "study":
+            rows = table[(table["study"] == label) & medians]
+            runs = table[(table["study"] == label) & ~medians]
+            heights = [scale * rows.loc[rows["condition"] == c, name].iloc[0] for c in conditions]
+            bars = axes.bar(at, heights, width, alpha=0.6,
+                            label=f"{os.path.basename(label) or label}: median of runs")
+            for i, c in enumerate(conditions):
+                values = scale * runs.loc[runs["condition"] == c, name].to_numpy(dtype=np.float64)
+                axes.plot(np.full(len(values), at[i]), values, "o", ms=4,
+                          color=bars.patches[0].get_facecolor(), alpha=1.0)
+        else:
+            rows = table[(table["controller"] == label) & ~medians].set_index("condition")
+            heights = np.array([scale * rows.loc[c, name] for c in conditions], dtype=np.float64)
+            low = np.array([scale * rows.loc[c, f"{name}_low"] for c in conditions], dtype=np.float64)
+            high = np.array([scale * rows.loc[c, f"{name}_high"] for c in conditions], dtype=np.float64)
+            spread = np.vstack([heights - low, high - heights])
+            axes.bar(at, heights, width, alpha=0.6, yerr=np.nan_to_num(spread), capsize=3,
+                     label=os.path.basename(label) or label)
+    axes.set_xticks(x)
+    axes.set_xticklabels(conditions, rotation=20 if len(conditions) > 4 else 0, ha="right"
+                         if len(conditions) > 4 else "center")
+    axes.set_ylabel("success on the report set, %" if judged else "mean return on the report set")
+    if judged:
+        axes.set_ylim(0, 100)
+    axes.set_title(title or "Held-out performance, intact and lesioned", fontsize=10)
+    figure.text(0.01, 0.01, "bars: median over a study's runs (dots: each run), or a controller "
+                "with its 95 % interval", fontsize=8)
+    axes.grid(alpha=0.3, axis="y")
+    axes.legend(loc="lower right", fontsize=8)
+    figure.tight_layout(rect=(0, 0.04, 1, 1))
     figure.savefig(png)
     plt.close(figure)
     return png

@@ -238,6 +238,14 @@ def test_evaluate_clamps_neurons_as_conditions_of_their_own(study, cluster, tmp_
         assert len(rows) == RUNS + 1  # each run and their median
         assert f"{condition}: success" in printed
 
+    # plot draws the summary beside it, a bar group per condition.
+    assert main(["plot", str(tmp_path / "clamps-summary.csv")]) == 0
+    assert capsys.readouterr().out.strip() == str(tmp_path / "clamps.png")
+    head = (tmp_path / "clamps.png").read_bytes()[:24]
+    assert head[:8] == b"\x89PNG\r\n\x1a\n"
+    # Five conditions widen the picture past three's 6 inches.
+    assert int.from_bytes(head[16:20], "big") == int(100 * (1.6 * 5 + 2.0))
+
 
 def test_record_best_records_held_out_episodes_of_each_kept_controller(study, cluster, tmp_path,
                                                                        capsys):

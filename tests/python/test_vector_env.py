@@ -122,9 +122,11 @@ def test_seed_forms():
     env.reset(seed=21)
     np.testing.assert_array_equal(mixed[1], env.reset()[0])
     np.testing.assert_array_equal(mixed[0], orbilon.Env().reset(seed=5)[0])
-    # Unseeded sub-environments do not share a start.
-    fresh = orbilon.VectorEnv(n).reset()[0]
-    assert len({row.tobytes() for row in fresh}) == n
+    # Unseeded sub-environments do not share a start. (Their first
+    # observations may agree: an agent that sees nothing senses the same.)
+    fresh = orbilon.VectorEnv(n)
+    fresh.reset()
+    assert len({np.asarray(fresh.state(i)["position"]).tobytes() for i in range(n)}) == n
     # Seeds past 2**64 reach sub-environments as they reach Env.
     for seed in (2**64 - 1, 2**70 + 5):
         top = orbilon.VectorEnv(2).reset(seed=seed)[0]

@@ -48,6 +48,7 @@ start_window_manager() {
         sleep 1
     done
     fail "the window manager did not start: $(cat "$work/wm.txt")"
+    return 1
 }
 
 # Starts the program with these options and waits for its window: wid.

@@ -6,22 +6,14 @@
 set -u
 program=$(realpath "$1")
 close_limit=${2:-1000}
-work=$(mktemp -d)
+. "$(dirname "$0")/end_to_end_common.sh"
 failures=0
-pid=""
-wm=""
 
+# Counted, not fatal: every check runs and the end tells how many failed.
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -238,31 +230,7 @@ close_program() {
 }
 
 # The window manager turns a close into WM_DELETE_WINDOW and gives focus.
-start_window_manager() {
-    openbox >"$work/wm.txt" 2>&1 &
-    wm=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# A loaded virtual display now and then refuses a new client; try again.
-started=false
-for _ in 1 2 3; do
-    if start_window_manager; then
-        started=true
-        break
-    fi
-    kill "$wm" 2>/dev/null
-    sleep 1
-done
-if [ "$started" != true ]; then
-    echo "FAIL: the window manager did not start:"
-    cat "$work/wm.txt"
-    exit 1
-fi
+start_window_manager || exit 1
 
 # --- the scene is drawn where the bodies are ---
 start_program || exit 1

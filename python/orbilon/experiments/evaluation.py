@@ -175,19 +175,23 @@ def _rates(rows):
     return out
 
 
+def _mean_return(rows):
+    """The mean return with its normal 95 % interval (NaN for one episode)."""
+    fitness = rows["fitness"].to_numpy()
+    half = Z95 * fitness.std(ddof=1) / math.sqrt(len(fitness)) if len(fitness) > 1 else math.nan
+    return {"mean_return": fitness.mean(), "mean_return_low": fitness.mean() - half,
+            "mean_return_high": fitness.mean() + half}
+
+
 def summarise(done, labels, groups, conditions=CONDITIONS):
     """One row per controller and condition ((name, lesion) pairs), then the
     median over each study's runs."""
     rows = []
     for (index, lesion), part in done.groupby(["controller", "lesion"], sort=False):
-        fitness = part["fitness"].to_numpy()
-        half = Z95 * fitness.std(ddof=1) / math.sqrt(len(fitness)) if len(fitness) > 1 \
-            else math.nan
         condition = next(name for name, held in conditions if held == lesion)
         rows.append({"controller": labels[index], "study": groups[index] or "",
-                     "condition": condition, "episodes": len(part),
-                     "mean_return": fitness.mean(), "mean_return_low": fitness.mean() - half,
-                     "mean_return_high": fitness.mean() + half, **_rates(part)})
+                     "condition": condition, "episodes": len(part), **_mean_return(part),
+                     **_rates(part)})
     table = pd.DataFrame(rows)
     medians = []
     for study in dict.fromkeys(g for g in groups if g):
@@ -226,16 +230,7 @@ def grid_text(done, labels):
     lines = ["| task | lesion | controller | episodes | mean return | success |",
              "|---|---|---|---|---|---|"]
     for (task, lesion, index), part in done.groupby(["task", "lesion", "controller"], sort=False):
-        fitness = part["fitness"].to_numpy()
-        row = {"mean_return": fitness.mean(), "mean_return_low": math.nan}
-        if len(fitness) > 1:
-            half = Z95 * fitness.std(ddof=1) / math.sqrt(len(fitness))
-            row.update(mean_return_low=row["mean_return"] - half,
-                       mean_return_high=row["mean_return"] + half)
-        known = part["success"].dropna()
-        if len(known):
-            row["success"] = int(known.sum()) / len(known)
-            row["success_low"], row["success_high"] = wilson(int(known.sum()), len(known))
+        row = {**_mean_return(part), **_rates(part)}
         lines.append(f"| {task} | {lesion} | {labels[index]} | {len(part)} | {_return_cell(row)} | "
                      f"{_cell(row, 'success')} |")
     return "\n".join(lines)

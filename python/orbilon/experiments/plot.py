@@ -202,8 +202,8 @@ def plot_report(summary_csv, png, title=None):
             axes.bar(at, heights, width, alpha=0.6, yerr=np.nan_to_num(spread), capsize=3,
                      label=os.path.basename(label) or label)
     axes.set_xticks(x)
-    axes.set_xticklabels(conditions, rotation=20 if len(conditions) > 4 else 0, ha="right"
-                         if len(conditions) > 4 else "center")
+    turned = len(conditions) > 4  # long names would run into each other
+    axes.set_xticklabels(conditions, rotation=20 if turned else 0, ha="right" if turned else "center")
     axes.set_ylabel("success on the report set, %" if judged else "mean return on the report set")
     if judged:
         axes.set_ylim(0, 100)
